@@ -1,0 +1,3 @@
+export default function ChatPage() {
+  return <main>Nakhlora AI</main>;
+}
