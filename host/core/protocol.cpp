@@ -1,0 +1,102 @@
+#include "core/protocol.hpp"
+
+#include <glib.h>
+
+#include <array>
+#include <cstring>
+
+#include "core/csp.hpp"
+#include "core/mime.hpp"
+
+namespace nakhlora {
+
+namespace {
+
+std::string percent_decode(std::string_view text) {
+  // g_uri_unescape_bytes keeps NUL bytes and refuses malformed escapes; a malformed escape is
+  // then taken literally, as browsers do.
+  GBytes* bytes = g_uri_unescape_bytes(std::string(text).c_str(), static_cast<gssize>(text.size()), nullptr, nullptr);
+  if (bytes == nullptr) return std::string(text);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string decoded(data == nullptr ? "" : data, size);
+  g_bytes_unref(bytes);
+  return decoded;
+}
+
+// Replaces every byte that does not begin a valid UTF-8 sequence by U+FFFD.
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const gchar* end = nullptr;
+    g_utf8_validate_len(text.data(), text.size(), &end);
+    std::size_t valid = static_cast<std::size_t>(end - text.data());
+    out.append(text.substr(0, valid));
+    text.remove_prefix(valid);
+    if (!text.empty()) {
+      out.append("\xEF\xBF\xBD");
+      text.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+Blob text_blob(std::string_view text) {
+  auto data = std::make_unique_for_overwrite<std::uint8_t[]>(text.size());
+  std::memcpy(data.get(), text.data(), text.size());
+  return Blob(std::move(data), text.size());
+}
+
+}  // namespace
+
+std::string_view Response::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (g_ascii_strcasecmp(key.c_str(), std::string(name).c_str()) == 0) return value;
+  }
+  return {};
+}
+
+std::string request_path(std::string_view uri, std::string_view app_origin) {
+  uri = uri.substr(0, uri.find_first_of("?#"));
+  std::string_view path = uri.starts_with(app_origin) ? uri.substr(app_origin.size()) : std::string_view{};
+  if (path.ends_with('/')) path.remove_suffix(1);
+  std::string decoded = valid_utf8(percent_decode(path));
+  if (decoded.empty()) return "index.html";
+  if (decoded.front() == '/') decoded.erase(0, 1);
+  return decoded;
+}
+
+const BundleFile* resolve(const Bundle& bundle, std::string_view path) {
+  const std::string base = "/" + std::string(path);
+  for (const std::string& key : {base, base + ".html", base + "/index.html", std::string("/index.html")}) {
+    if (const BundleFile* file = bundle.find(key)) return file;
+  }
+  return nullptr;
+}
+
+Response AppProtocol::answer(const Request& request) const {
+  const std::string path = request_path(request.uri, origin_);
+  const BundleFile* file = resolve(bundle_, path);
+  std::optional<Blob> body = file != nullptr ? brotli_decode(file->compressed, file->plain_size) : std::nullopt;
+
+  Response response;
+  if (!body) {
+    // Only a bundle without "/index.html" (or a corrupt stream) gets here.
+    response.status = 500;
+    response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(request.requester_origin)}};
+    response.body = text_blob("asset not found: " + path);
+    return response;
+  }
+
+  response.headers = {{"Content-Type", std::string(choose_mime(path, body->bytes()))},
+                      {"Access-Control-Allow-Origin", std::string(request.requester_origin)}};
+  if (file->path.ends_with(".html") && !policy_.empty()) {
+    const std::array lists{bundle_.script_hashes(), bundle_.page_hashes(file->path)};
+    response.headers.emplace_back("Content-Security-Policy", complete_policy(policy_, lists));
+  }
+  response.body = std::move(*body);
+  return response;
+}
+
+}  // namespace nakhlora
