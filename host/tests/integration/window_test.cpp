@@ -1,0 +1,161 @@
+// The real program on a virtual display with a window manager.
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib defines macros such as None that clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <thread>
+
+#include "tests/integration/process.hpp"
+
+namespace nakhlora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+std::vector<unsigned long> cardinal_property(Display* dpy, Window w, const char* name, Atom type = XA_CARDINAL) {
+  Atom actual;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 20, False, type, &actual, &format, &count,
+                         &after, &data) == Success && data != nullptr) {
+    if (format == 32) values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    XFree(data);
+  }
+  return values;
+}
+
+std::string utf8_property(Display* dpy, Window w, const char* name) {
+  Atom actual;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1024, False, XInternAtom(dpy, "UTF8_STRING", False),
+                         &actual, &format, &count, &after, &data) == Success && data != nullptr) {
+    text.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return text;
+}
+
+struct Geometry {
+  int x, y, width, height;
+};
+
+Geometry geometry(Display* dpy, Window w) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(dpy, w, &attributes);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+class AppWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<VirtualDisplay>(1600, 1000);
+    app_ = std::make_unique<Process>(std::vector<std::string>{NAKHLORA_APP}, std::vector<std::string>{"DISPLAY=" + display_->name()});
+    dpy_.reset(XOpenDisplay(display_->name().c_str()));
+    ASSERT_NE(dpy_, nullptr);
+    // The window manager lists the windows it manages; ours is the one with the product title.
+    for (int i = 0; i < 600 && window_ == 0; ++i) {
+      for (unsigned long w : cardinal_property(dpy_.get(), DefaultRootWindow(dpy_.get()), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (utf8_property(dpy_.get(), w, "_NET_WM_NAME") == "Nakhlora AI") window_ = w;
+      }
+      if (window_ == 0) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(window_, 0u) << app_->standard_error();
+  }
+
+  void TearDown() override {
+    dpy_.reset();
+    app_.reset();
+    display_.reset();
+  }
+
+  // Asks the window manager to close the window, as a click on a title bar's close box would.
+  void close_through_window_manager() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(dpy_.get(), "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager or taskbar: the user
+    XSendEvent(dpy_.get(), DefaultRootWindow(dpy_.get()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(dpy_.get());
+  }
+
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Process> app_;
+  std::unique_ptr<Display, DisplayCloser> dpy_;
+  Window window_ = 0;
+};
+
+TEST_F(AppWindow, OpensCentredFramelessAndTitled) {
+  Geometry g = geometry(dpy_.get(), window_);
+  EXPECT_EQ(g.width, 1280);
+  EXPECT_EQ(g.height, 800);
+  EXPECT_EQ(g.x, (1600 - 1280) / 2);
+  EXPECT_EQ(g.y, (1000 - 800) / 2);
+  // No frame: the window manager draws nothing around it.
+  EXPECT_EQ(cardinal_property(dpy_.get(), window_, "_NET_FRAME_EXTENTS"), (std::vector<unsigned long>{0, 0, 0, 0}));
+  auto icon = cardinal_property(dpy_.get(), window_, "_NET_WM_ICON");
+  ASSERT_GE(icon.size(), 2u);
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+}
+
+TEST_F(AppWindow, RefusesSizesBelowTheMinimumButGrows) {
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(dpy_.get(), window_, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 900);
+  EXPECT_EQ(hints.min_height, 600);
+
+  XResizeWindow(dpy_.get(), window_, 500, 400);
+  XSync(dpy_.get(), False);
+  std::this_thread::sleep_for(500ms);
+  Geometry small = geometry(dpy_.get(), window_);
+  EXPECT_GE(small.width, 900);
+  EXPECT_GE(small.height, 600);
+
+  XResizeWindow(dpy_.get(), window_, 1500, 950);
+  XSync(dpy_.get(), False);
+  std::this_thread::sleep_for(500ms);
+  Geometry large = geometry(dpy_.get(), window_);
+  EXPECT_EQ(large.width, 1500);
+  EXPECT_EQ(large.height, 950);
+}
+
+TEST_F(AppWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
+  close_through_window_manager();
+  EXPECT_EQ(app_->wait(20s), 0) << app_->standard_error();
+}
+
+TEST(AppStartup, WithoutADisplayEndsWithStatus101AndOneLine) {
+  Process app({NAKHLORA_APP}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(app.wait(20s), 101);
+  std::string err = app.standard_error();
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+TEST(AppStartup, TakesNoArguments) {
+  Process app({NAKHLORA_APP, "--automation"}, {"DISPLAY="});
+  EXPECT_NE(app.wait(20s), 0);
+}
+
+}  // namespace
+}  // namespace nakhlora::testing
