@@ -54,6 +54,9 @@ WebKitWebView* create_web_view(WebKitWebContext* context) {
 }  // namespace
 
 std::optional<std::string> run_host(const HostBuilder&, const AppContext& context, const RunOptions&) {
+  // The desktop matches the window, its desktop entry and its notifications by this name.
+  g_set_prgname(std::string(context.config.identifier).c_str());
+  g_set_application_name(std::string(context.config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display";
 
   const WindowConfig& config = context.config.main_window;
