@@ -1,0 +1,396 @@
+import { create } from "zustand";
+import { generateId } from "@/lib/utils";
+import type {
+  Conversation,
+  FontSize,
+  Language,
+  Message,
+  Role,
+  Theme,
+  Toast,
+  ToastType,
+  User,
+} from "./types";
+
+export type {
+  Conversation,
+  FontSize,
+  Language,
+  Message,
+  Role,
+  Theme,
+  Toast,
+  ToastType,
+  User,
+} from "./types";
+
+export const NEW_CHAT_TITLE = "New Chat";
+/** The fixed reply of regenerate and edit-and-resubmit (no model is contacted). */
+export const REGENERATED_REPLY = "This feature will be connected to an AI backend soon. Stay tuned!";
+export const TOAST_LIFETIME_MS = 3000;
+export const STREAM_TICK_MS = 15;
+const TITLE_MAX_CHARS = 40;
+const MIN_PASSWORD_LENGTH = 6;
+
+declare global {
+  /**
+   * Handle of the most recently started reveal timer. The chat page's stop action
+   * reads it, clears the timer and deletes the property.
+   */
+  var __streamInterval: ReturnType<typeof setInterval> | undefined;
+}
+
+export interface AppData {
+  isAuthenticated: boolean;
+  user: User | null;
+  /** Newest created first. */
+  conversations: Conversation[];
+  activeConversationId: string | null;
+  isSidebarOpen: boolean;
+  isSettingsOpen: boolean;
+  theme: Theme;
+  language: Language;
+  isTyping: boolean;
+  /** Oldest first. */
+  toasts: Toast[];
+  showScrollToBottom: boolean;
+  fontSize: FontSize;
+  aiModel: string;
+  /** Held in memory for this page load only; never persisted, logged or exported. */
+  apiKey: string;
+  saveHistory: boolean;
+  shareData: boolean;
+  notifications: boolean;
+}
+
+export interface AppActions {
+  login: (email: string, password: string) => boolean;
+  signup: (name: string, email: string, password: string) => boolean;
+  logout: () => void;
+  updateProfile: (fields: Partial<User>) => void;
+
+  createConversation: () => string;
+  deleteConversation: (conversationId: string) => void;
+  setActiveConversation: (conversationId: string) => void;
+  renameConversation: (conversationId: string, title: string) => void;
+  clearAllConversations: () => void;
+
+  addMessage: (conversationId: string, role: Role, content: string) => void;
+  updateMessage: (conversationId: string, messageId: string, content: string) => void;
+  setMessageStreaming: (conversationId: string, messageId: string, isStreaming: boolean) => void;
+  deleteMessage: (conversationId: string, messageId: string) => void;
+  regenerateMessage: (conversationId: string, messageId: string) => void;
+  editUserMessage: (conversationId: string, messageId: string, newContent: string) => void;
+  streamAIResponse: (conversationId: string, fullText: string) => void;
+
+  toggleSidebar: () => void;
+  setSidebarOpen: (open: boolean) => void;
+  toggleSettings: () => void;
+  setTheme: (theme: Theme) => void;
+  setLanguage: (language: Language) => void;
+  setIsTyping: (isTyping: boolean) => void;
+  setShowScrollToBottom: (show: boolean) => void;
+  addToast: (type: ToastType, message: string) => void;
+  removeToast: (toastId: string) => void;
+  setFontSize: (fontSize: FontSize) => void;
+  setAIModel: (model: string) => void;
+  setApiKey: (key: string) => void;
+  setSaveHistory: (value: boolean) => void;
+  setShareData: (value: boolean) => void;
+  setNotifications: (value: boolean) => void;
+}
+
+export type AppState = AppData & AppActions;
+
+const initialData: AppData = {
+  isAuthenticated: false,
+  user: null,
+  conversations: [],
+  activeConversationId: null,
+  isSidebarOpen: true,
+  isSettingsOpen: false,
+  theme: "dark",
+  language: "en",
+  isTyping: false,
+  toasts: [],
+  showScrollToBottom: false,
+  fontSize: "medium",
+  aiModel: "nakhlora",
+  apiKey: "",
+  saveHistory: true,
+  shareData: false,
+  notifications: true,
+};
+
+// Records are values: a change puts a copy in place of the changed record and
+// returns the original list or record when nothing changed, so subscribers to
+// untouched parts keep the identities they compare.
+
+function replaceConversation(
+  list: Conversation[],
+  id: string,
+  change: (conversation: Conversation) => Conversation,
+): Conversation[] {
+  const index = list.findIndex((c) => c.id === id);
+  if (index < 0) return list;
+  const changed = change(list[index]);
+  if (changed === list[index]) return list;
+  const next = list.slice();
+  next[index] = changed;
+  return next;
+}
+
+function replaceMessage(
+  list: Message[],
+  id: string,
+  change: (message: Message) => Message,
+): Message[] {
+  const index = list.findIndex((m) => m.id === id);
+  if (index < 0) return list;
+  const next = list.slice();
+  next[index] = change(list[index]);
+  return next;
+}
+
+function withMessage(
+  conversation: Conversation,
+  messageId: string,
+  change: (message: Message) => Message,
+): Conversation {
+  const messages = replaceMessage(conversation.messages, messageId, change);
+  return messages === conversation.messages ? conversation : { ...conversation, messages };
+}
+
+/** Counts characters by code point so an emoji is never cut in half. */
+function titleFromFirstMessage(content: string): string {
+  const chars = Array.from(content);
+  return chars.length > TITLE_MAX_CHARS ? `${chars.slice(0, TITLE_MAX_CHARS).join("")}...` : content;
+}
+
+function definedFields<T extends object>(fields: Partial<T>): Partial<T> {
+  return Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined)) as Partial<T>;
+}
+
+export const useAppStore = create<AppState>()((set, get) => {
+  /** Applies a change to the conversation list; no update at all when it keeps the list. */
+  const setConversations = (change: (list: Conversation[]) => Conversation[]) =>
+    set((state) => {
+      const conversations = change(state.conversations);
+      return conversations === state.conversations ? state : { conversations };
+    });
+
+  return {
+    ...initialData,
+
+    login: (email, password) => {
+      if (!email || password.length < MIN_PASSWORD_LENGTH) return false;
+      const at = email.indexOf("@");
+      const name = at < 0 ? email : email.slice(0, at);
+      set({ isAuthenticated: true, user: { id: generateId(), name, email, plan: "free" } });
+      return true;
+    },
+
+    signup: (name, email, password) => {
+      if (!name || !email || password.length < MIN_PASSWORD_LENGTH) return false;
+      set({ isAuthenticated: true, user: { id: generateId(), name, email, plan: "free" } });
+      return true;
+    },
+
+    logout: () =>
+      set({ isAuthenticated: false, user: null, conversations: [], activeConversationId: null }),
+
+    updateProfile: (fields) =>
+      set((state) => (state.user ? { user: { ...state.user, ...definedFields(fields) } } : state)),
+
+    createConversation: () => {
+      const now = new Date();
+      const conversation: Conversation = {
+        id: generateId(),
+        title: NEW_CHAT_TITLE,
+        messages: [],
+        createdAt: now,
+        updatedAt: new Date(now),
+      };
+      set((state) => ({
+        conversations: [conversation, ...state.conversations],
+        activeConversationId: conversation.id,
+      }));
+      return conversation.id;
+    },
+
+    deleteConversation: (conversationId) => {
+      set((state) => {
+        const remaining = state.conversations.filter((c) => c.id !== conversationId);
+        const conversations =
+          remaining.length === state.conversations.length ? state.conversations : remaining;
+        // The newest remaining conversation takes over, not the deleted one's neighbour.
+        const activeConversationId =
+          state.activeConversationId === conversationId
+            ? (conversations[0]?.id ?? null)
+            : state.activeConversationId;
+        if (
+          conversations === state.conversations &&
+          activeConversationId === state.activeConversationId
+        ) {
+          return state;
+        }
+        return { conversations, activeConversationId };
+      });
+      get().addToast("info", "Conversation deleted");
+    },
+
+    setActiveConversation: (conversationId) => set({ activeConversationId: conversationId }),
+
+    renameConversation: (conversationId, title) =>
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => ({ ...c, title, updatedAt: new Date() })),
+      ),
+
+    clearAllConversations: () => {
+      set({ conversations: [], activeConversationId: null });
+      get().addToast("info", "All conversations cleared");
+    },
+
+    addMessage: (conversationId, role, content) => {
+      const now = new Date();
+      const message: Message = { id: generateId(), role, content, timestamp: now, isStreaming: false };
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => ({
+          ...c,
+          title:
+            c.messages.length === 0 && role === "user" ? titleFromFirstMessage(content) : c.title,
+          messages: [...c.messages, message],
+          updatedAt: new Date(now),
+        })),
+      );
+    },
+
+    updateMessage: (conversationId, messageId, content) =>
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => ({
+          ...withMessage(c, messageId, (m) => ({ ...m, content })),
+          updatedAt: new Date(),
+        })),
+      ),
+
+    setMessageStreaming: (conversationId, messageId, isStreaming) =>
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) =>
+          withMessage(c, messageId, (m) => ({ ...m, isStreaming })),
+        ),
+      ),
+
+    deleteMessage: (conversationId, messageId) =>
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => {
+          const messages = c.messages.filter((m) => m.id !== messageId);
+          return {
+            ...c,
+            messages: messages.length === c.messages.length ? c.messages : messages,
+            updatedAt: new Date(),
+          };
+        }),
+      ),
+
+    regenerateMessage: (conversationId, messageId) => {
+      const conversation = get().conversations.find((c) => c.id === conversationId);
+      const index = conversation?.messages.findIndex((m) => m.id === messageId) ?? -1;
+      if (!conversation || index < 0) return;
+      const kept = conversation.messages.slice(0, index);
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => ({
+          ...c,
+          messages: kept,
+          updatedAt: new Date(),
+        })),
+      );
+      get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+    },
+
+    editUserMessage: (conversationId, messageId, newContent) => {
+      const conversation = get().conversations.find((c) => c.id === conversationId);
+      const index = conversation?.messages.findIndex((m) => m.id === messageId) ?? -1;
+      if (!conversation || index < 0) return;
+      const edited: Message = { ...conversation.messages[index], content: newContent };
+      const kept = [...conversation.messages.slice(0, index), edited];
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => ({
+          ...c,
+          messages: kept,
+          updatedAt: new Date(),
+        })),
+      );
+      get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+    },
+
+    streamAIResponse: (conversationId, fullText) => {
+      set({ isTyping: true });
+
+      const now = new Date();
+      const messageId = generateId();
+      const placeholder: Message = {
+        id: messageId,
+        role: "assistant",
+        content: "",
+        timestamp: now,
+        isStreaming: true,
+      };
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => ({
+          ...c,
+          messages: [...c.messages, placeholder],
+          updatedAt: new Date(now),
+        })),
+      );
+
+      // Revealed by code point so a tick never shows half of an emoji.
+      const chars = Array.from(fullText);
+      let shown = 0;
+      const reveal = (list: Conversation[], change: (m: Message) => Message) =>
+        replaceConversation(list, conversationId, (c) => withMessage(c, messageId, change));
+
+      const timer = setInterval(() => {
+        shown = Math.min(shown + Math.floor(Math.random() * 3) + 2, chars.length);
+        const content = chars.slice(0, shown).join("");
+        if (shown < chars.length) {
+          setConversations((list) => reveal(list, (m) => ({ ...m, content })));
+          return;
+        }
+        // Ends even when the conversation is gone meanwhile: isTyping is always reset.
+        clearInterval(timer);
+        set((state) => ({
+          isTyping: false,
+          conversations: reveal(state.conversations, (m) => ({ ...m, content, isStreaming: false })),
+        }));
+      }, STREAM_TICK_MS);
+      globalThis.__streamInterval = timer;
+    },
+
+    toggleSidebar: () => set((state) => ({ isSidebarOpen: !state.isSidebarOpen })),
+    setSidebarOpen: (open) => set({ isSidebarOpen: open }),
+    toggleSettings: () => set((state) => ({ isSettingsOpen: !state.isSettingsOpen })),
+    setTheme: (theme) => set({ theme }),
+    setLanguage: (language) => set({ language }),
+    setIsTyping: (isTyping) => set({ isTyping }),
+    setShowScrollToBottom: (show) => set({ showScrollToBottom: show }),
+
+    addToast: (type, message) => {
+      const toast: Toast = { id: generateId(), type, message };
+      set((state) => ({ toasts: [...state.toasts, toast] }));
+      setTimeout(() => get().removeToast(toast.id), TOAST_LIFETIME_MS);
+    },
+
+    removeToast: (toastId) =>
+      set((state) => {
+        const toasts = state.toasts.filter((t) => t.id !== toastId);
+        return toasts.length === state.toasts.length ? state : { toasts };
+      }),
+
+    setFontSize: (fontSize) => set({ fontSize }),
+    setAIModel: (model) => set({ aiModel: model }),
+    setApiKey: (key) => set({ apiKey: key }),
+    setSaveHistory: (value) => set({ saveHistory: value }),
+    setShareData: (value) => set({ shareData: value }),
+    setNotifications: (value) => set({ notifications: value }),
+  };
+});
