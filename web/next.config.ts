@@ -7,6 +7,13 @@ const config: NextConfig = {
   images: { unoptimized: true },
   reactStrictMode: true,
   poweredByHeader: false,
+  experimental: {
+    // Every build starts cold: the persistent cache does not notice build settings
+    // read from the environment (the web-font origin in postcss.config.mjs) and would
+    // hand back a stale style sheet; the pages are compiled into the host, so a
+    // build must depend on its inputs only.
+    turbopackFileSystemCacheForBuild: false,
+  },
 };
 
 export default config;
