@@ -1,6 +1,7 @@
 // What answering a request costs next to the Brotli decode it cannot avoid.
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
+#include <glib.h>
 
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ void bare_decode(benchmark::State& state, const BundleFile* file) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->plain_size));
 }
 
-const bool registered = [] {
+void register_benchmarks() {
   const std::pair<const char*, const BundleFile*> files[] = {
       {"index.html", context().bundle.find("/index.html")},
       {"largest script", largest(".js")},
@@ -58,10 +59,14 @@ const bool registered = [] {
     benchmark::RegisterBenchmark((std::string("answer/") + name).c_str(), answer, file);
     benchmark::RegisterBenchmark((std::string("bare_decode/") + name).c_str(), bare_decode, file);
   }
-  return true;
-}();
+}
 
 }  // namespace
 }  // namespace nakhlora
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  nakhlora::register_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -193,7 +193,7 @@ std::string tables(const Site& site, const std::vector<StoredBlob>& blobs, const
     for (const std::string& e : page_entries) s += e;
     s += "};\n";
   }
-  s += "\nconst BundleFile files[] = {\n";
+  s += "\nconstexpr BundleFile files[] = {\n";
   for (std::size_t i = 0; i < site.files.size(); ++i) {
     const StoredBlob& blob = blobs[blob_of_file[i]];
     s += "    {" + literal(site.files[i].path) + ", {" + blob.symbol + ", " + std::to_string(blob.size) + "}, " +
