@@ -1,5 +1,7 @@
 import type { Viewport } from "next";
 import type { ReactNode } from "react";
+import { HostProvider } from "@/components/host/HostProvider";
+import { HostTitlebar } from "@/components/host/HostTitlebar";
 import "@/styles/globals.css";
 
 const TITLE = "Nakhlora AI - Your Intelligent Assistant";
@@ -51,9 +53,11 @@ export default function RootLayout({ children }: { children: ReactNode }) {
         <link rel="apple-touch-icon" href="/nakhlora_ai_logo.png" />
       </head>
       <body className="flex h-screen w-screen flex-col antialiased">
-        {/* HostProvider wraps everything below, and HostTitlebar goes first in it
-            (not shrinking), above the content container. */}
-        <div className="min-h-0 w-full flex-1 overflow-auto">{children}</div>
+        <HostProvider>
+          <HostTitlebar />
+          {/* Pages scroll in here; the title bar above stays put. */}
+          <div className="min-h-0 w-full flex-1 overflow-auto">{children}</div>
+        </HostProvider>
       </body>
     </html>
   );
