@@ -1,10 +1,11 @@
+import { AuthPage } from "@/components/auth/AuthPage";
 import { PreloadLogo } from "@/components/site/PreloadLogo";
 
-export default function AuthPage() {
+export default function Auth() {
   return (
-    <main>
+    <>
       <PreloadLogo />
-      Nakhlora AI
-    </main>
+      <AuthPage />
+    </>
   );
 }
