@@ -1,0 +1,40 @@
+import { defineConfig } from "@playwright/test";
+
+// The pages are tested as the host serves them: bundle-serve answers from the bundle
+// compiled into the host build (run `make host` after changing pages).
+const port = Number(process.env.E2E_PORT ?? 47123);
+
+export default defineConfig({
+  testDir: "tests/e2e",
+  testIgnore: ["webdriver/**", "host/**"],
+  fullyParallel: true,
+  workers: 2,
+  forbidOnly: true,
+  retries: 0,
+  timeout: 20_000,
+  expect: { timeout: 5_000 },
+  reporter: [["list"]],
+  use: {
+    baseURL: `http://127.0.0.1:${port}`,
+    browserName: "chromium",
+    viewport: { width: 1280, height: 800 },
+    launchOptions: {
+      executablePath: "/usr/bin/chromium",
+      args: [
+        "--no-sandbox",
+        "--disable-gpu",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--no-first-run",
+      ],
+    },
+    trace: "retain-on-failure",
+  },
+  webServer: {
+    command: `../build/bundle-serve --port ${port}`,
+    url: `http://127.0.0.1:${port}/auth`,
+    reuseExistingServer: false,
+    timeout: 10_000,
+  },
+});

@@ -1,0 +1,108 @@
+import { test as base, expect, type Page } from "@playwright/test";
+import type { AppActions, AppData } from "../../store";
+import { HOST_CALLS, installFakeHost, type FakeHostOptions } from "./support/fakeHost";
+import { captureAppStore, STORE_GLOBAL } from "./support/storeHook";
+
+type Language = AppData["language"];
+
+/** Reads and drives the page's state store through its own actions. */
+export class AppStore {
+  constructor(private readonly page: Page) {}
+
+  private async ready(): Promise<void> {
+    await this.page
+      .waitForFunction((name) => name in window, STORE_GLOBAL, { timeout: 5_000 })
+      .catch(() => {
+        throw new Error("the page's store module was not seen loading (has the chunk format changed?)");
+      });
+  }
+
+  async act<A extends keyof AppActions>(action: A, ...args: Parameters<AppActions[A]>): Promise<void> {
+    await this.ready();
+    await this.page.evaluate(
+      ([name, act, values]) => {
+        const store = (window as unknown as Record<string, { getState(): Record<string, (...a: unknown[]) => unknown> }>)[name];
+        store.getState()[act](...values);
+      },
+      [STORE_GLOBAL, action, args] as const,
+    );
+  }
+
+  async read<F extends keyof AppData>(field: F): Promise<AppData[F]> {
+    await this.ready();
+    return this.page.evaluate(
+      ([name, key]) =>
+        (window as unknown as Record<string, { getState(): Record<string, unknown> }>)[name].getState()[key],
+      [STORE_GLOBAL, field] as const,
+    ) as Promise<AppData[F]>;
+  }
+
+  setLanguage(language: Language): Promise<void> {
+    return this.act("setLanguage", language);
+  }
+}
+
+/** The host's side of the title bar: what the page asked the host to do. */
+export class HostCalls {
+  constructor(private readonly page: Page) {}
+
+  async install(options: FakeHostOptions = {}): Promise<void> {
+    await this.page.addInitScript(installFakeHost, { ...options, callsName: HOST_CALLS });
+  }
+
+  async commands(): Promise<string[]> {
+    return this.page.evaluate(
+      (name) => ((window as unknown as Record<string, { command: string }[]>)[name] ?? []).map((c) => c.command),
+      HOST_CALLS,
+    );
+  }
+
+  async all(): Promise<{ command: string; args: unknown }[]> {
+    return this.page.evaluate((name) => (window as unknown as Record<string, never[]>)[name] ?? [], HOST_CALLS);
+  }
+
+  /** Maximises or restores the window "by other means" (not through the page). */
+  async setMaximized(value: boolean): Promise<void> {
+    await this.page.evaluate((v) => {
+      (window as unknown as { __HOST_BRIDGE__: { setMaximized(v: boolean): void } }).__HOST_BRIDGE__.setMaximized(v);
+    }, value);
+  }
+}
+
+const CSP_REPORT = "[csp-violation]";
+
+export const test = base.extend<{ store: AppStore; host: HostCalls }>({
+  // Every test fails on a content-security-policy violation, an uncaught page
+  // error or any other error the page logs.
+  page: async ({ page }, use) => {
+    const problems: string[] = [];
+    const watch = (watched: Page) => {
+      watched.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
+      watched.on("console", (message) => {
+        if (message.type() === "error" || message.text().startsWith(CSP_REPORT)) problems.push(message.text());
+      });
+    };
+    // On the context, so that windows the page opens are covered too.
+    const context = page.context();
+    watch(page);
+    context.on("page", watch);
+    await context.addInitScript((tag) => {
+      window.addEventListener(
+        "securitypolicyviolation",
+        (e) => console.error(`${tag} ${e.violatedDirective} blocked ${e.blockedURI || "inline"}`),
+        true,
+      );
+    }, CSP_REPORT);
+    await context.addInitScript(captureAppStore, STORE_GLOBAL);
+    // No network here: the web-font service answers with an empty style sheet.
+    await context.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (route) =>
+      route.fulfill({ status: 200, contentType: "text/css", body: "" }),
+    );
+    await use(page);
+    expect(problems, "CSP violations, uncaught errors and logged errors").toEqual([]);
+  },
+  store: async ({ page }, use) => use(new AppStore(page)),
+  host: async ({ page }, use) => use(new HostCalls(page)),
+});
+
+export { expect };
