@@ -21,9 +21,11 @@ export function captureAppStore(globalName: string): void {
       if (exported && typeof exported === "object" && !(globalName in scope)) {
         for (const key of Object.keys(exported)) {
           try {
-            const value = exported[key] as { getState?: () => Record<string, unknown> } | undefined;
-            if (typeof value !== "function" || typeof value.getState !== "function") continue;
-            const state = value.getState();
+            const value = exported[key];
+            if (typeof value !== "function") continue;
+            const hook = value as unknown as { getState?: () => Record<string, unknown> };
+            if (typeof hook.getState !== "function") continue;
+            const state = hook.getState();
             if (typeof state?.login === "function" && typeof state?.setLanguage === "function") {
               scope[globalName] = value;
             }
