@@ -13,20 +13,25 @@ INSTALLER ?= $(DEV_INSTALLER)
 WINDOW_ICON := $(BUILD)/window-icon.rgba
 CMAKE_FLAGS = -DNAKHLORA_WEB_OUT=$(CURDIR)/web/out "-DNAKHLORA_INSTALLER=$(INSTALLER)" \
               -DNAKHLORA_WINDOW_ICON=$(WINDOW_ICON)
+# The page build reruns only when a page source changed since the last one.
+WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -prune -o -path web/.next -prune \
+                 -o -path web/tests -prune -o -path web/test-results -prune -o -path web/playwright-report -prune \
+                 -o -type f -print 2>/dev/null)
 
-.PHONY: all setup web host asan fuzz-build run test test-host test-asan test-web test-fuzz fuzz bench clean
+.PHONY: all setup inputs host asan fuzz-build run test test-host test-asan test-web test-fuzz fuzz bench clean
 
 all: host
 
 setup:
 	@scripts/setup
 
-web: setup
-	cd web && npx next build > $(BUILD)/web-build.log 2>&1 || { cat $(BUILD)/web-build.log; exit 1; }
-	@echo "web: pages built into web/out"
-
 $(BUILD):
 	mkdir -p $(BUILD)
+
+$(BUILD)/web.stamp: $(WEB_SOURCES) | $(BUILD)
+	cd web && npx next build > $(BUILD)/web-build.log 2>&1 || { cat $(BUILD)/web-build.log; exit 1; }
+	@touch $@
+	@echo "web: pages built into web/out"
 
 $(WINDOW_ICON): icons/32x32.png | $(BUILD)
 	scripts/make-art --window-icon $@
@@ -34,20 +39,31 @@ $(WINDOW_ICON): icons/32x32.png | $(BUILD)
 $(DEV_INSTALLER): packaging/windows/installer.nsi icons/icon.ico scripts/make-installer | $(BUILD)
 	scripts/make-installer $@
 
-host: setup | $(BUILD)
-	$(MAKE) --no-print-directory web $(WINDOW_ICON) $(if $(filter $(DEV_INSTALLER),$(INSTALLER)),$(DEV_INSTALLER))
+# Everything the bundle is made of.
+inputs: setup
+	@[[ -f web/out/index.html ]] || rm -f $(BUILD)/web.stamp
+	$(MAKE) --no-print-directory $(BUILD)/web.stamp $(WINDOW_ICON) $(if $(filter $(DEV_INSTALLER),$(INSTALLER)),$(DEV_INSTALLER))
+
+host: inputs
 	cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/host -j $(JOBS)
 
 # The core and the tools under AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: host
+asan: inputs
 	cmake -S host -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DNAKHLORA_SANITIZE=ON -DNAKHLORA_HOST=OFF $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
+
+# libFuzzer targets, built with clang.
+fuzz-build: inputs
+	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS) > /dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz
 
 run: host
 	scripts/run-app $(BUILD)/app
 
-test: asan
+# Builds once, then runs every suite; a bounded fuzzing run belongs to the tests.
+test: host asan fuzz-build
 	$(MAKE) --no-print-directory test-host test-asan test-web test-fuzz
 
 test-host:
@@ -59,18 +75,12 @@ test-asan:
 test-web:
 	cd web && npm run --silent test:unit
 
-fuzz-build: host
-	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS) > /dev/null
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz
-
-# A bounded fuzzing run belongs to the tests; `make fuzz` runs long.
 FUZZ_SECONDS ?= 30
-test-fuzz: fuzz-build
+test-fuzz:
 	scripts/fuzz $(BUILD)/fuzz $(FUZZ_SECONDS)
 
-fuzz: FUZZ_SECONDS = 1800
-fuzz: test-fuzz
+fuzz: fuzz-build
+	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=1800
 
 bench: host
 	cmake -S host -B $(BUILD)/host -DNAKHLORA_BENCH=ON > /dev/null
