@@ -4,8 +4,15 @@
 
 #include <string>
 
+#include "core/acl.hpp"
+#include "core/bridge.hpp"
 #include "core/protocol.hpp"
+#include "platform/gtk/automation.hpp"
+#include "platform/gtk/bridge_channel.hpp"
+#include "platform/gtk/gtk_host_services.hpp"
 #include "platform/gtk/main_window.hpp"
+#include "platform/gtk/navigation.hpp"
+#include "platform/gtk/page_scripts.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/host.hpp"
 
@@ -38,51 +45,72 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   }
 }
 
-// Pages cannot open windows: a request for one loads nothing.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-
-WebKitWebView* create_web_view(WebKitWebContext* context) {
+WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
+  // The app scheme is a local one; without file access between local addresses WebKit confines
+  // each local document to its own path, as it does file: pages, and refuses the pages'
+  // in-document navigation (history.pushState from /index.html to /auth). The view never shows
+  // file: pages: navigation stays on the app protocol.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, nullptr);
-  auto* view = static_cast<WebKitWebView*>(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+      "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", TRUE, nullptr);
+  auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                                        settings, "user-content-manager", content,
+                                                        "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
   return view;
 }
 
 }  // namespace
 
-std::optional<std::string> run_host(const HostBuilder&, const AppContext& context, const RunOptions&) {
+std::optional<std::string> run_host(const HostBuilder& builder, const AppContext& context, const RunOptions& options) {
   // The desktop matches the window, its desktop entry and its notifications by this name.
   g_set_prgname(std::string(context.config.identifier).c_str());
   g_set_application_name(std::string(context.config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display";
 
   const WindowConfig& config = context.config.main_window;
+  const std::string label(config.label);
+  const std::string app_origin(gtk::app_origin);
+  std::optional<BridgeKey> key = BridgeKey::generate();
+  if (!key) return "cannot read the system's random source for the bridge key";
+
   AppProtocol protocol(context.bundle, context.config.csp, gtk::app_origin);
   WebKitWebContext* web_context = webkit_web_context_new();
   gtk::register_app_scheme(web_context, protocol);
+  gtk::save_downloads_to_download_folder(web_context);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  gtk::install_page_scripts(content, builder, *key, label, label);
 
   Session session;
-  session.view = create_web_view(web_context);
+  session.view = create_web_view(web_context, content, options.automation);
   if (session.view == nullptr) return "cannot create the web view";
   g_signal_connect(session.view, "notify::zoom-level", G_CALLBACK(keep_unzoomed), nullptr);
   g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
   g_signal_connect(session.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &session);
-  g_signal_connect(session.view, "create", G_CALLBACK(on_create), nullptr);
+  gtk::confine_navigation(session.view, app_origin);
+#ifdef NAKHLORA_AUTOMATION
+  if (options.automation) {
+    gtk::allow_automation(web_context, session.view, context.config.product_name, context.config.version);
+  }
+#endif
 
   session.window = gtk::create_main_window(config, context.window_icon, window_icon_size, GTK_WIDGET(session.view));
   if (session.window == nullptr) return "cannot create the main window";
   // The last (only) window closing ends the loop and, with it, the program.
   g_signal_connect(session.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  const std::string page = std::string(gtk::app_origin) + "/" + std::string(config.page);
+  gtk::GtkHostServices services(session.window, session.view, context.config);
+  Bridge bridge(std::move(*key), make_app_acl(), context.config, services);
+  gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
+
+  const std::string page = app_origin + "/" + std::string(config.page);
   webkit_web_view_load_uri(session.view, page.c_str());
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(session.window));
   if (config.focus) gtk_window_present(session.window);
   gtk_main();
 
+  g_object_unref(content);
   g_object_unref(web_context);
   return session.failure;
 }

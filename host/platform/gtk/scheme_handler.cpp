@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/origin.hpp"
+
 namespace nakhlora::gtk {
 
 namespace {
@@ -16,17 +18,6 @@ struct Job {
 
   ~Job() { g_object_unref(request); }
 };
-
-// scheme://host[:port] of an address, or empty.
-std::string origin_of(const char* uri) {
-  if (uri == nullptr) return {};
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return {};
-  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
-  if (g_uri_get_port(parsed) != -1) origin += ":" + std::to_string(g_uri_get_port(parsed));
-  g_uri_unref(parsed);
-  return origin;
-}
 
 void answer_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<Job*>(data);

@@ -1,0 +1,45 @@
+#include "platform/gtk/automation.hpp"
+
+#ifdef NAKHLORA_AUTOMATION
+
+#include <cstdio>
+#include <string>
+
+namespace nakhlora::gtk {
+
+namespace {
+
+struct Target {
+  WebKitWebView* view;
+  std::string name;
+  guint64 major = 0, minor = 0, micro = 0;
+};
+
+// The session asks for a web view for each browsing context it opens; this program has one.
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Target*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* target = static_cast<Target*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, target->name.c_str());
+  webkit_application_info_set_version(info, target->major, target->minor, target->micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), target);
+}
+
+}  // namespace
+
+void allow_automation(WebKitWebContext* context, WebKitWebView* view, std::string_view name, std::string_view version) {
+  auto* target = new Target{view, std::string(name)};
+  std::sscanf(std::string(version).c_str(), "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT, &target->major, &target->minor, &target->micro);
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), target,
+                        [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, G_CONNECT_DEFAULT);
+}
+
+}  // namespace nakhlora::gtk
+
+#endif

@@ -1,0 +1,75 @@
+#include "platform/gtk/bridge_channel.hpp"
+
+#include "platform/gtk/origin.hpp"
+#include "platform/gtk/page_scripts.hpp"
+
+namespace nakhlora::gtk {
+
+BridgeChannel::BridgeChannel(WebKitWebView* view, WebKitUserContentManager* manager, Bridge& bridge,
+                             std::string window_label, std::string webview_label, std::string app_origin)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))),
+      bridge_(bridge),
+      window_label_(std::move(window_label)),
+      webview_label_(std::move(webview_label)),
+      app_origin_(std::move(app_origin)) {
+  const std::string signal = std::string("script-message-with-reply-received::") + bridge_channel;
+  message_handler_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager_, bridge_channel, nullptr);
+  load_handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+BridgeChannel::~BridgeChannel() {
+  webkit_user_content_manager_unregister_script_message_handler(manager_, bridge_channel);
+  g_signal_handler_disconnect(manager_, message_handler_);
+  g_signal_handler_disconnect(view_, load_handler_);
+  g_object_unref(manager_);
+  g_object_unref(view_);
+}
+
+void BridgeChannel::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* self = static_cast<BridgeChannel*>(data);
+  // The view's address changes as soon as a load starts; only a committed document is the one
+  // whose scripts can post.
+  self->committed_origin_ = origin_of(webkit_web_view_get_uri(view));
+  self->bridge_.forget_listeners(self->webview_label_);
+}
+
+gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer data) {
+  auto* self = static_cast<BridgeChannel*>(data);
+  // Only the bridge's texts can carry the key; anything else gets the channel's automatic
+  // `undefined`, which the bridge script treats as no answer.
+  if (!jsc_value_is_string(value)) return TRUE;
+  gchar* text = jsc_value_to_string(value);
+  std::string message = text != nullptr ? text : "";
+  g_free(text);
+
+  CallerInfo caller{self->window_label_, self->webview_label_,
+                    !self->committed_origin_.empty() && self->committed_origin_ == self->app_origin_};
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  self->bridge_.handle(message, caller, [reply, context](Reply answer) {
+    switch (answer.kind()) {
+      case Reply::Kind::resolve: {
+        // Values travel as JSON text, so that the bridge script can tell them from the
+        // `undefined` of an ignored message.
+        JSCValue* result = jsc_value_new_string(context, answer.value_text().c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        break;
+      }
+      case Reply::Kind::reject:
+        webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+        break;
+      case Reply::Kind::ignore:
+        break;
+    }
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  });
+  return TRUE;
+}
+
+}  // namespace nakhlora::gtk

@@ -1,0 +1,41 @@
+// Carries the bridge's messages between the main web view and core::Bridge: the web view's
+// script message channel with replies, the caller facts the bridge needs, and the reset of a
+// page's event listeners when the web view starts a new document.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "core/bridge.hpp"
+
+namespace nakhlora::gtk {
+
+class BridgeChannel {
+ public:
+  // Registers the channel on `manager` (the web view's own) and watches `view`'s loads. A
+  // message counts as local when the document the view last committed is on `app_origin`.
+  // Keeps a reference to `view` and `manager`; `bridge` must outlive this object.
+  BridgeChannel(WebKitWebView* view, WebKitUserContentManager* manager, Bridge& bridge, std::string window_label,
+                std::string webview_label, std::string app_origin);
+  ~BridgeChannel();
+  BridgeChannel(const BridgeChannel&) = delete;
+  BridgeChannel& operator=(const BridgeChannel&) = delete;
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+  WebKitWebView* view_;
+  WebKitUserContentManager* manager_;
+  Bridge& bridge_;
+  std::string window_label_;
+  std::string webview_label_;
+  std::string app_origin_;
+  std::string committed_origin_;
+  gulong message_handler_ = 0;
+  gulong load_handler_ = 0;
+};
+
+}  // namespace nakhlora::gtk

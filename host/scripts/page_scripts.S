@@ -1,0 +1,20 @@
+// The page scripts, embedded as they are. Each is followed by a NUL so it can also be read as
+// a C string; the *_end symbols mark the end of the text.
+// Built with -Wa,-I<this folder> so .incbin finds the scripts.
+	.section .rodata.nakhlora_page_scripts,"a",@progbits
+
+	.macro script name, file
+	.global nakhlora_script_\name
+	.global nakhlora_script_\name\()_end
+nakhlora_script_\name:
+	.incbin "\file"
+nakhlora_script_\name\()_end:
+	.byte 0
+	.endm
+
+	script bridge, "bridge.js"
+	script drag_region, "drag_region.js"
+	script link_opener, "link_opener.js"
+	script notification, "notification.js"
+
+	.section .note.GNU-stack,"",@progbits
