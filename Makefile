@@ -64,7 +64,7 @@ run: host
 
 # Builds once, then runs every suite; a bounded fuzzing run belongs to the tests.
 test: host asan fuzz-build
-	$(MAKE) --no-print-directory test-host test-asan test-web test-fuzz
+	$(MAKE) --no-print-directory test-host test-asan test-web test-webdriver test-fuzz
 
 test-host:
 	ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
@@ -74,6 +74,11 @@ test-asan:
 
 test-web:
 	cd web && npm run --silent test:unit
+
+# The real host (build/app-automation) driven through WebKitWebDriver, each test on its own
+# display and session bus.
+test-webdriver:
+	cd web && npx playwright test -c tests/e2e/webdriver/playwright.config.ts
 
 FUZZ_SECONDS ?= 30
 test-fuzz:

@@ -1,0 +1,488 @@
+/**
+ * WebDriver harness for the real desktop host.
+ *
+ * Runs `build/app-automation` (the program with WebDriver automation compiled in) the way a
+ * user's desktop would, but private to one test: its own X display (Xvfb) with a window manager
+ * (openbox), its own session bus (dbus-daemon), its own home and XDG folders, and a
+ * `WebKitWebDriver` that starts the program for a WebDriver session. Everything is shut down by
+ * `close()`, also when a test fails, and at the latest when the Node process exits.
+ *
+ * Most tests use the Playwright fixture in ./fixtures.ts:
+ *
+ *     import { test, expect } from "./fixtures";
+ *     test.use({ hostOptions: { notificationServer: true } });      // optional
+ *     test("...", async ({ host }) => {
+ *       expect(await host.call("window.isMaximized", { label: "main" })).toEqual({ ok: false });
+ *     });
+ *
+ * API of `Host` (all methods async):
+ *   startHost(options)            start everything and open a session; returns a Host.
+ *   startBundleServe()            the bundle over loopback HTTP ({ url, close }), for Chromium.
+ *   host.run(fn, ...args)         run `fn` in the page (it may be async; args and result are JSON
+ *                                 values) and return its result; throws when it throws.
+ *   host.call(command, args)      __HOST_BRIDGE__.call(command, args) from the page:
+ *                                 { ok: value } or { error: text }. Waits at most `timeoutMs`
+ *                                 (default 5 s) and answers { pending: true } if the promise
+ *                                 has not settled by then.
+ *   host.waitFor(check, opts)     poll `check` (sync or async, in Node) until it returns a truthy
+ *                                 value, which it returns; throws with opts.message on timeout.
+ *   host.waitForPage()            wait until the current document has loaded.
+ *   host.navigate(path)           load an app page ("/auth") as a new document; host.url() reads it.
+ *   host.screenshot(file?)        PNG of the web view through WebDriver (Buffer; saved if file).
+ *   host.screenshotScreen(file)   PNG of the whole X screen (window manager and all).
+ *   host.windowGeometry()         the main window's {x, y, width, height} on the X screen.
+ *   host.windowCount()            how many top-level windows named "Nakhlora AI" exist.
+ *   host.xdotool(...args)         run xdotool on the host's display (pointer, keyboard).
+ *   host.pressAt(x, y, opts)      press the left button at screen (x, y), optionally move by
+ *                                 opts.moveBy in steps, and release.
+ *   host.pagePointToScreen(x, y)  page (CSS) coordinates to X screen coordinates.
+ *   host.notifications()          Notify calls the fake notification server recorded.
+ *   host.dir                      the private folder (home, XDG folders, downloads, logs).
+ *   host.downloads                the download folder the program saves into.
+ *   host.env                      the environment the program runs in.
+ *   host.log()                    the driver's and the program's standard output and error.
+ *   host.close()                  end the session and every process; idempotent.
+ *
+ * Options (`HostOptions`):
+ *   notificationServer  run a fake freedesktop notification server on the private bus that
+ *                       records each Notify call (default false: no server on the bus).
+ *   env                 extra environment for the program (e.g. XDG variables of a test).
+ *   screen              Xvfb screen size, default { width: 1600, height: 1000 }.
+ *   setup(dir)          runs before the program starts, with the private folder (write
+ *                       .desktop files, mimeapps.list, ...).
+ *
+ * Paths: the build folder is ../build relative to web/, or $NAKHLORA_BUILD.
+ */
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const BUILD_DIR = process.env.NAKHLORA_BUILD ?? path.resolve(here, "../../../../build");
+export const APP_AUTOMATION = path.join(BUILD_DIR, "app-automation");
+export const BUNDLE_SERVE = path.join(BUILD_DIR, "bundle-serve");
+export const FAKE_NOTIFICATION_SERVER = path.join(BUILD_DIR, "host", "fake-notification-server");
+export const WINDOW_TITLE = "Nakhlora AI";
+
+export interface HostOptions {
+  notificationServer?: boolean;
+  env?: Record<string, string>;
+  screen?: { width: number; height: number };
+  setup?: (dir: string) => Promise<void> | void;
+}
+
+export type CallResult = { ok: unknown } | { error: string } | { pending: true };
+
+export interface Geometry {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface RecordedNotification {
+  app_name: string;
+  app_icon: string;
+  summary: string;
+  body: string;
+  timeout: number;
+  hints: Record<string, string>;
+}
+
+// ------------------------------------------------------------------------------------------
+// Child processes, each in its own process group so that a kill reaches its children too
+// (the driver's program and the program's web processes).
+
+const running = new Set<ChildProcess>();
+
+function killGroup(child: ChildProcess, signal: NodeJS.Signals): void {
+  if (child.pid === undefined) return;
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+process.on("exit", () => {
+  for (const child of running) killGroup(child, "SIGKILL");
+});
+
+function start(command: string, args: string[], env: NodeJS.ProcessEnv, logFile?: string): ChildProcess {
+  const child = spawn(command, args, { env, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  running.add(child);
+  child.once("exit", () => running.delete(child));
+  if (logFile) {
+    const append = (chunk: Buffer) => void writeFile(logFile, chunk, { flag: "a" }).catch(() => {});
+    child.stdout?.on("data", append);
+    child.stderr?.on("data", append);
+  }
+  return child;
+}
+
+async function stop(child: ChildProcess | undefined): Promise<void> {
+  if (child === undefined) return;
+  const exited = new Promise<void>((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) resolve();
+    else child.once("exit", () => resolve());
+  });
+  killGroup(child, "SIGTERM");
+  const timer = setTimeout(() => killGroup(child, "SIGKILL"), 3000);
+  await exited;
+  clearTimeout(timer);
+  // Helpers of the group may outlive its leader for a moment.
+  killGroup(child, "SIGKILL");
+  running.delete(child);
+}
+
+function firstLine(child: ChildProcess, what: string, timeoutMs = 10_000): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout! });
+    const timer = setTimeout(() => reject(new Error(`${what} did not start`)), timeoutMs);
+    lines.once("line", (line) => {
+      clearTimeout(timer);
+      lines.close();
+      resolve(line.trim());
+    });
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${what} exited with status ${code}`));
+    });
+  });
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      server.close(() => resolve(typeof address === "object" && address ? address.port : 0));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor<T>(
+  check: () => T | Promise<T>,
+  { timeoutMs = 10_000, intervalMs = 100, message = "condition" }: { timeoutMs?: number; intervalMs?: number; message?: string } = {},
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+      last = value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() >= deadline) throw new Error(`timed out waiting for ${message} (last: ${String(last)})`);
+    await sleep(intervalMs);
+  }
+}
+
+// ------------------------------------------------------------------------------------------
+// The W3C WebDriver protocol, as far as the tests need it.
+
+class WebDriverError extends Error {}
+
+async function request(url: string, method: "GET" | "POST" | "DELETE", body?: unknown, timeoutMs = 60_000): Promise<unknown> {
+  const response = await fetch(url, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const payload = (await response.json()) as { value: unknown };
+  const value = payload.value as { error?: string; message?: string } | null;
+  if (!response.ok || (value && typeof value === "object" && "error" in value && value.error)) {
+    throw new WebDriverError(`${method} ${url}: ${value?.error}: ${value?.message}`);
+  }
+  return payload.value;
+}
+
+// Runs the source of a Node-side function in the page, with the arguments WebDriver passes;
+// a page exception comes back as a value so that its text can be reported.
+function runnerScript(source: string): string {
+  return `
+    const done = arguments[arguments.length - 1];
+    const args = Array.prototype.slice.call(arguments, 0, -1);
+    try {
+      Promise.resolve((${source}).apply(null, args)).then(
+        (value) => done({ ok: value === undefined ? null : value }),
+        (error) => done({ thrown: String(error && error.stack ? error.stack : error) }));
+    } catch (error) {
+      done({ thrown: String(error) });
+    }`;
+}
+
+// ------------------------------------------------------------------------------------------
+
+export class Host {
+  private closed = false;
+
+  constructor(
+    readonly dir: string,
+    readonly env: NodeJS.ProcessEnv,
+    private readonly driverUrl: string,
+    private readonly sessionId: string,
+    private readonly processes: ChildProcess[],
+    private readonly logFile: string,
+  ) {}
+
+  get downloads(): string {
+    return path.join(this.dir, "downloads");
+  }
+
+  private session(endpoint: string): string {
+    return `${this.driverUrl}/session/${this.sessionId}${endpoint}`;
+  }
+
+  async run<A extends unknown[], R>(fn: (...args: A) => R | Promise<R>, ...args: A): Promise<R> {
+    const result = (await request(this.session("/execute/async"), "POST", {
+      script: runnerScript(fn.toString()),
+      args,
+    })) as { ok?: R; thrown?: string };
+    if (result.thrown !== undefined) throw new Error(`page script failed: ${result.thrown}`);
+    return result.ok as R;
+  }
+
+  call(command: string, args?: Record<string, unknown>, { timeoutMs = 5000 } = {}): Promise<CallResult> {
+    return this.run(
+      (name: string, values: Record<string, unknown> | null, wait: number) =>
+        new Promise<CallResult>((resolve) => {
+          const bridge = (window as unknown as { __HOST_BRIDGE__: { call(c: string, a?: unknown): Promise<unknown> } })
+            .__HOST_BRIDGE__;
+          setTimeout(() => resolve({ pending: true }), wait);
+          bridge.call(name, values ?? undefined).then(
+            (value) => resolve({ ok: value }),
+            (error) => resolve({ error: String(error) }),
+          );
+        }),
+      command,
+      args ?? null,
+      timeoutMs,
+    );
+  }
+
+  waitFor<T>(check: () => T | Promise<T>, options?: { timeoutMs?: number; intervalMs?: number; message?: string }): Promise<T> {
+    return waitFor(check, options);
+  }
+
+  async waitForPage(): Promise<void> {
+    await waitFor(() => this.run(() => document.readyState === "complete"), { message: "the page to load" });
+  }
+
+  async navigate(pagePath: string): Promise<void> {
+    await request(this.session("/url"), "POST", { url: `nakhlora://app${pagePath}` });
+    await this.waitForPage();
+  }
+
+  async url(): Promise<string> {
+    return (await request(this.session("/url"), "GET")) as string;
+  }
+
+  async screenshot(file?: string): Promise<Buffer> {
+    const png = Buffer.from((await request(this.session("/screenshot"), "GET")) as string, "base64");
+    if (file) await writeFile(file, png);
+    return png;
+  }
+
+  async screenshotScreen(file: string): Promise<void> {
+    const result = spawnSync("import", ["-window", "root", file], { env: this.env });
+    if (result.status !== 0) throw new Error(`import failed: ${result.stderr}`);
+  }
+
+  xdotool(...args: string[]): string {
+    const result = spawnSync("xdotool", args, { env: this.env, encoding: "utf8" });
+    if (result.status !== 0) throw new Error(`xdotool ${args.join(" ")} failed: ${result.stderr}`);
+    return result.stdout;
+  }
+
+  private windowIds(): string[] {
+    const result = spawnSync("xdotool", ["search", "--onlyvisible", "--name", `^${WINDOW_TITLE}$`], {
+      env: this.env,
+      encoding: "utf8",
+    });
+    return result.stdout.split("\n").filter(Boolean);
+  }
+
+  async windowCount(): Promise<number> {
+    return this.windowIds().length;
+  }
+
+  async windowGeometry(): Promise<Geometry> {
+    const id = await waitFor(() => this.windowIds()[0], { message: "the main window" });
+    const fields = Object.fromEntries(
+      this.xdotool("getwindowgeometry", "--shell", id)
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => line.split("=") as [string, string]),
+    );
+    return { x: Number(fields.X), y: Number(fields.Y), width: Number(fields.WIDTH), height: Number(fields.HEIGHT) };
+  }
+
+  async pagePointToScreen(x: number, y: number): Promise<{ x: number; y: number }> {
+    const window = await this.windowGeometry();
+    return { x: window.x + Math.round(x), y: window.y + Math.round(y) };
+  }
+
+  async pressAt(
+    x: number,
+    y: number,
+    { moveBy, steps = 10, holdMs = 300 }: { moveBy?: { x: number; y: number }; steps?: number; holdMs?: number } = {},
+  ): Promise<void> {
+    this.xdotool("mousemove", String(x), String(y));
+    this.xdotool("mousedown", "1");
+    // The page's press handler asks the host to start the move; give it time to arrive.
+    await sleep(holdMs);
+    if (moveBy) {
+      for (let i = 1; i <= steps; i++) {
+        this.xdotool("mousemove", String(Math.round(x + (moveBy.x * i) / steps)), String(Math.round(y + (moveBy.y * i) / steps)));
+        await sleep(30);
+      }
+      await sleep(holdMs);
+    }
+    this.xdotool("mouseup", "1");
+  }
+
+  async notifications(): Promise<RecordedNotification[]> {
+    const file = path.join(this.dir, "notifications.jsonl");
+    if (!existsSync(file)) return [];
+    return (await readFile(file, "utf8"))
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => JSON.parse(line) as RecordedNotification);
+  }
+
+  async log(): Promise<string> {
+    return existsSync(this.logFile) ? readFile(this.logFile, "utf8") : "";
+  }
+
+  async close(): Promise<void> {
+    if (this.closed) return;
+    this.closed = true;
+    await request(this.session(""), "DELETE", undefined, 5000).catch(() => {});
+    // Driver (with the program and its web processes) first, then what they used.
+    for (const child of this.processes) await stop(child);
+    await rm(this.dir, { recursive: true, force: true });
+  }
+}
+
+// A bus of our own: nothing can be started on it, so what runs on it is what a test started.
+const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=@DIR@</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
+/** The bundle over loopback HTTP (build/bundle-serve), for checks in an ordinary browser. */
+export async function startBundleServe(): Promise<{ url: string; close(): Promise<void> }> {
+  const port = await freePort();
+  const server = start(BUNDLE_SERVE, ["--port", String(port)], process.env);
+  const url = `http://127.0.0.1:${port}`;
+  try {
+    await waitFor(() => fetch(`${url}/`).then((r) => r.ok), { message: "bundle-serve" });
+  } catch (error) {
+    await stop(server);
+    throw error;
+  }
+  return { url, close: () => stop(server) };
+}
+
+export async function startHost(options: HostOptions = {}): Promise<Host> {
+  for (const file of [APP_AUTOMATION, options.notificationServer ? FAKE_NOTIFICATION_SERVER : APP_AUTOMATION]) {
+    if (!existsSync(file)) throw new Error(`${file} is missing: run \`make host\` first`);
+  }
+  const dir = await mkdtemp(path.join(tmpdir(), "nakhlora-webdriver-"));
+  const processes: ChildProcess[] = [];
+  const logFile = path.join(dir, "host.log");
+  // Stopped in reverse order of starting: the driver before the bus and the display.
+  const started = (child: ChildProcess) => {
+    processes.unshift(child);
+    return child;
+  };
+  try {
+    const screen = options.screen ?? { width: 1600, height: 1000 };
+    for (const sub of ["home", "config", "data", "cache", "runtime", "downloads", "bus"]) {
+      await mkdir(path.join(dir, sub), { recursive: true, mode: 0o700 });
+    }
+    await writeFile(path.join(dir, "config", "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${path.join(dir, "downloads")}"\n`);
+
+    const xvfb = started(
+      start("Xvfb", ["-displayfd", "1", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"], process.env),
+    );
+    xvfb.stderr?.on("data", (chunk: Buffer) => void writeFile(logFile, chunk, { flag: "a" }).catch(() => {}));
+    const display = `:${await firstLine(xvfb, "Xvfb")}`;
+
+    await writeFile(path.join(dir, "bus.conf"), BUS_CONFIG.replace("@DIR@", path.join(dir, "bus")));
+    const bus = started(start("dbus-daemon", [`--config-file=${path.join(dir, "bus.conf")}`, "--nofork", "--print-address=1"], process.env));
+    const busAddress = await firstLine(bus, "dbus-daemon");
+
+    const env: NodeJS.ProcessEnv = {
+      PATH: process.env.PATH,
+      LANG: process.env.LANG ?? "C.UTF-8",
+      DISPLAY: display,
+      DBUS_SESSION_BUS_ADDRESS: busAddress,
+      HOME: path.join(dir, "home"),
+      XDG_CONFIG_HOME: path.join(dir, "config"),
+      XDG_DATA_HOME: path.join(dir, "data"),
+      XDG_CACHE_HOME: path.join(dir, "cache"),
+      XDG_RUNTIME_DIR: path.join(dir, "runtime"),
+      // No accessibility bus and no settings daemon: both would be started on demand and outlive the test.
+      NO_AT_BRIDGE: "1",
+      GSETTINGS_BACKEND: "memory",
+      ...options.env,
+    };
+
+    started(start("openbox", [], env, logFile));
+    await waitFor(() => spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).stdout.includes("window id"), {
+      message: "openbox",
+    });
+
+    if (options.notificationServer) {
+      const server = started(start(FAKE_NOTIFICATION_SERVER, [path.join(dir, "notifications.jsonl")], env));
+      await firstLine(server, "the notification server");
+    }
+    await options.setup?.(dir);
+
+    const port = await freePort();
+    const driver = started(start("WebKitWebDriver", [`--port=${port}`], env, logFile));
+    const driverUrl = `http://127.0.0.1:${port}`;
+    await waitFor(() => request(`${driverUrl}/status`, "GET", undefined, 1000).then(() => true), { message: "WebKitWebDriver" });
+
+    const created = (await request(`${driverUrl}/session`, "POST", {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: APP_AUTOMATION, args: ["--automation"] } },
+      },
+    })) as { sessionId: string };
+    const host = new Host(dir, env, driverUrl, created.sessionId, processes, logFile);
+    try {
+      await host.waitForPage();
+    } catch (error) {
+      await host.close();
+      throw error;
+    }
+    return host;
+  } catch (error) {
+    for (const child of processes) await stop(child);
+    const log = existsSync(logFile) ? await readFile(logFile, "utf8") : "";
+    await rm(dir, { recursive: true, force: true });
+    throw new Error(`${(error as Error).message}\n${log}`);
+  }
+}

@@ -1,0 +1,17 @@
+import { defineConfig } from "@playwright/test";
+
+// The real desktop host driven through WebKitWebDriver (make test-webdriver). Each test starts
+// its own display, bus and program, so tests run in parallel safely; the machine's two cores
+// set the pace.
+export default defineConfig({
+  testDir: ".",
+  testMatch: "*.spec.ts",
+  fullyParallel: true,
+  workers: 2,
+  forbidOnly: true,
+  retries: 0,
+  timeout: 60_000,
+  expect: { timeout: 10_000 },
+  reporter: [["list"]],
+  outputDir: "../../../test-results/webdriver",
+});
