@@ -1,48 +1,39 @@
 #include "platform/gtk/scheme_handler.hpp"
 
-#include <memory>
 #include <string>
 
-#include "platform/gtk/origin.hpp"
+#include "core/background_answer.hpp"
 
 namespace nakhlora::gtk {
 
 namespace {
 
-struct Job {
-  const AppProtocol* protocol;
-  WebKitURISchemeRequest* request;  // owned reference
-  std::string uri;
-  std::string requester_origin;
-  Response response;
-
-  ~Job() { g_object_unref(request); }
-};
-
-void answer_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
-  auto* job = static_cast<Job*>(data);
-  job->response = job->protocol->answer({job->uri, job->requester_origin});
-  g_task_return_boolean(task, TRUE);
+// scheme://host[:port] of an address, or empty.
+std::string origin_of(const char* uri) {
+  if (uri == nullptr) return {};
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return {};
+  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
+  if (g_uri_get_port(parsed) != -1) origin += ":" + std::to_string(g_uri_get_port(parsed));
+  g_uri_unref(parsed);
+  return origin;
 }
 
-void free_body(gpointer data) { delete[] static_cast<std::uint8_t*>(data); }
-
-void finish_on_main(GObject*, GAsyncResult* result, gpointer) {
-  auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-  Response& r = job->response;
-  const std::size_t size = r.body.size();
-  GBytes* bytes = g_bytes_new_with_free_func(r.body.release(), size, free_body, nullptr);
+void finish(WebKitURISchemeRequest* request, Response r) {
+  const auto size = static_cast<gint64>(r.body.size());
+  GBytes* bytes = take_bytes(std::move(r.body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, std::string(r.header("Content-Type")).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(job->request, response);
+  webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+  g_object_unref(request);
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -50,13 +41,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   // The requesting page is the document the view shows; before the first commit, the address
   // being loaded.
   const char* page = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-  auto job = std::unique_ptr<Job>(new Job{static_cast<const AppProtocol*>(data), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                                       webkit_uri_scheme_request_get_uri(request),
-                                       origin_of(page != nullptr ? page : webkit_uri_scheme_request_get_uri(request)), {}});
-  GTask* task = g_task_new(nullptr, nullptr, finish_on_main, nullptr);
-  g_task_set_task_data(task, job.release(), [](gpointer p) { delete static_cast<Job*>(p); });
-  g_task_run_in_thread(task, answer_on_worker);
-  g_object_unref(task);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  g_object_ref(request);
+  answer_in_background(*static_cast<const AppProtocol*>(data), uri, origin_of(page != nullptr ? page : uri),
+                       [request](Response response) { finish(request, std::move(response)); });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/integration/process.hpp"
+#include "tools/bundlegen/site.hpp"
 
 namespace nakhlora::testing {
 namespace {
@@ -23,25 +24,7 @@ using namespace std::chrono_literals;
 const fs::path site = NAKHLORA_WEB_OUT;
 const std::string installer_key = "/Nakhlora AI_1.0.0_x64-setup.exe";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string sha256_source(std::string_view bytes) {
-  GChecksum* c = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(c, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize n = sizeof digest;
-  g_checksum_get_digest(c, digest, &n);
-  g_checksum_free(c);
-  gchar* b64 = g_base64_encode(digest, n);
-  std::string out = std::string("'sha256-") + b64 + "'";
-  g_free(b64);
-  return out;
-}
+std::string read_file(const fs::path& path) { return bundlegen::read_file(path).value_or(""); }
 
 // Every file of the built site by bundle key, in the bundle's (bytewise) order.
 std::vector<std::string> site_keys() {
@@ -62,12 +45,25 @@ std::vector<std::string> inline_script_hashes(const std::string& html) {
   while (g_match_info_matches(match)) {
     int start = 0, end = 0;
     g_match_info_fetch_pos(match, 1, &start, &end);
-    hashes.push_back(sha256_source(std::string_view(html).substr(start, end - start)));
+    hashes.push_back(bundlegen::hash_source(std::string_view(html).substr(start, end - start)));
     g_match_info_next(match, nullptr);
   }
   g_match_info_free(match);
   g_regex_unref(re);
   return hashes;
+}
+
+int connect_loopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 int free_port() {
@@ -147,7 +143,7 @@ class BundleServe : public ::testing::Test {
 TEST_F(BundleServe, EveryPagePolicyListsEveryScriptFileAndItsOwnInlineScripts) {
   std::vector<std::string> bundle_scripts;
   for (const std::string& key : site_keys()) {
-    if (key.ends_with(".js")) bundle_scripts.push_back(sha256_source(read_file(site / key.substr(1))));
+    if (key.ends_with(".js")) bundle_scripts.push_back(bundlegen::hash_source(read_file(site / key.substr(1))));
   }
   ASSERT_FALSE(bundle_scripts.empty());
   int pages = 0;
@@ -241,12 +237,8 @@ TEST_F(BundleServe, MalformedRequestsGetAnErrorAndTheServerStaysUp) {
   for (std::string request : {std::string("GARBAGE\r\n\r\n"), std::string("GET /\xff HTTP/9.9\r\n\r\n"),
                               std::string("POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"),
                               std::string("GET /index.html HTTP/1.1\r\nno colon in this header\r\n\r\n")}) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int fd = connect_loopback(port_);
+    ASSERT_GE(fd, 0);
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     timeval timeout{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -259,12 +251,8 @@ TEST_F(BundleServe, MalformedRequestsGetAnErrorAndTheServerStaysUp) {
         << request.substr(0, 30) << " -> " << status;
   }
   // A flood of header bytes may simply be cut off; the server must live on.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port_));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int fd = connect_loopback(port_);
+  ASSERT_GE(fd, 0);
   std::string flood = "GET /" + std::string(1 << 20, 'A');
   send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
   close(fd);

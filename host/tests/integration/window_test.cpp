@@ -83,6 +83,14 @@ class AppWindow : public ::testing::Test {
     display_.reset();
   }
 
+  // Asks for a size as a client may, then reads what the window manager granted.
+  Geometry resize(int width, int height) {
+    XResizeWindow(dpy_.get(), window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy_.get(), False);
+    std::this_thread::sleep_for(500ms);
+    return geometry(dpy_.get(), window_);
+  }
+
   // Asks the window manager to close the window, as a click on a title bar's close box would.
   void close_through_window_manager() {
     XEvent event{};
@@ -124,17 +132,11 @@ TEST_F(AppWindow, RefusesSizesBelowTheMinimumButGrows) {
   EXPECT_EQ(hints.min_width, 900);
   EXPECT_EQ(hints.min_height, 600);
 
-  XResizeWindow(dpy_.get(), window_, 500, 400);
-  XSync(dpy_.get(), False);
-  std::this_thread::sleep_for(500ms);
-  Geometry small = geometry(dpy_.get(), window_);
+  Geometry small = resize(500, 400);
   EXPECT_GE(small.width, 900);
   EXPECT_GE(small.height, 600);
 
-  XResizeWindow(dpy_.get(), window_, 1500, 950);
-  XSync(dpy_.get(), False);
-  std::this_thread::sleep_for(500ms);
-  Geometry large = geometry(dpy_.get(), window_);
+  Geometry large = resize(1500, 950);
   EXPECT_EQ(large.width, 1500);
   EXPECT_EQ(large.height, 950);
 }

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
+#include "core/background_answer.hpp"
 #include "core/context.hpp"
 #include "core/protocol.hpp"
 
@@ -16,36 +16,16 @@ using namespace nakhlora;
 
 namespace {
 
-struct Job {
-  const AppProtocol* protocol;
-  SoupServerMessage* message;  // referenced while the job runs
-  std::string uri;
-  std::string requester_origin;
-  Response response;
-};
-
-void answer_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
-  auto* job = static_cast<Job*>(data);
-  job->response = job->protocol->answer({job->uri, job->requester_origin});
-  g_task_return_boolean(task, TRUE);
-}
-
-void free_bytes(gpointer data) { delete[] static_cast<std::uint8_t*>(data); }
-
 // Back on the main loop: hand the decoded body to libsoup and resume the paused message.
-void finish_on_main(GObject*, GAsyncResult* result, gpointer) {
-  auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-  SoupServerMessage* msg = job->message;
-  soup_server_message_set_status(msg, static_cast<guint>(job->response.status), nullptr);
+void finish(SoupServerMessage* msg, Response response) {
+  soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-  for (const auto& [name, value] : job->response.headers) {
-    soup_message_headers_replace(headers, name.c_str(), value.c_str());
-  }
-  std::size_t size = job->response.body.size();
-  GBytes* body = g_bytes_new_with_free_func(job->response.body.release(), size, free_bytes, nullptr);
+  for (const auto& [name, value] : response.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  GBytes* body = take_bytes(std::move(response.body));
   soup_message_body_append_bytes(soup_server_message_get_response_body(msg), body);
   g_bytes_unref(body);
   soup_server_message_unpause(msg);
+  g_object_unref(msg);
 }
 
 void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
@@ -61,12 +41,10 @@ void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpoin
   if (const char* query = g_uri_get_query(uri)) address += std::string("?") + query;
   const char* origin = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Origin");
 
-  auto job = std::make_unique<Job>(Job{protocol, msg, std::move(address), origin != nullptr ? origin : protocol->origin(), {}});
   soup_server_message_pause(msg);
-  GTask* task = g_task_new(nullptr, nullptr, finish_on_main, nullptr);
-  g_task_set_task_data(task, job.release(), [](gpointer p) { delete static_cast<Job*>(p); });
-  g_task_run_in_thread(task, answer_on_worker);
-  g_object_unref(task);
+  g_object_ref(msg);
+  answer_in_background(*protocol, std::move(address), origin != nullptr ? origin : protocol->origin(),
+                       [msg](Response response) { finish(msg, std::move(response)); });
 }
 
 }  // namespace

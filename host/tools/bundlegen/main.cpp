@@ -42,14 +42,6 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return options;
 }
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return std::move(content).str();
-}
-
 // Writes only when the content differs, so unchanged outputs keep their time stamps and the
 // build does not recompile or relink for nothing.
 bool write_if_changed(const fs::path& path, std::string_view content) {

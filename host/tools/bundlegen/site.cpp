@@ -51,6 +51,8 @@ std::pair<std::size_t, bool> scan_attributes(std::string_view html, std::size_t 
   return {html.size(), has_src};
 }
 
+}  // namespace
+
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -58,8 +60,6 @@ std::optional<std::string> read_file(const fs::path& path) {
   content << in.rdbuf();
   return std::move(content).str();
 }
-
-}  // namespace
 
 std::string hash_source(std::string_view bytes) {
   GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);

@@ -21,6 +21,9 @@ struct Site {
   std::map<std::string, std::vector<std::string>> pages;  // ".html" path -> inline-script hashes
 };
 
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
 // The policy's hash-source form of `bytes`: 'sha256-<standard Base64 of the SHA-256 digest>'.
 std::string hash_source(std::string_view bytes);
 
