@@ -19,7 +19,9 @@
  *   startHost(options)            start everything and open a session; returns a Host.
  *   startBundleServe()            the bundle over loopback HTTP ({ url, close }), for Chromium.
  *   host.run(fn, ...args)         run `fn` in the page (it may be async; args and result are JSON
- *                                 values) and return its result; throws when it throws.
+ *                                 values) and return its result; throws when it throws. `fn`
+ *                                 travels as source text: it cannot use Node-side variables,
+ *                                 pass them as args.
  *   host.call(command, args)      __HOST_BRIDGE__.call(command, args) from the page:
  *                                 { ok: value } or { error: text }. Waits at most `timeoutMs`
  *                                 (default 5 s) and answers { pending: true } if the promise
@@ -33,8 +35,10 @@
  *   host.windowGeometry()         the main window's {x, y, width, height} on the X screen.
  *   host.windowCount()            how many top-level windows named "Nakhlora AI" exist.
  *   host.xdotool(...args)         run xdotool on the host's display (pointer, keyboard).
- *   host.pressAt(x, y, opts)      press the left button at screen (x, y), optionally move by
- *                                 opts.moveBy in steps, and release.
+ *   host.pressAt(x, y, opts)      press the left button at screen (x, y) (a point of the web
+ *                                 view), wait until the page got the press and the host has
+ *                                 handled what the page sent for it, optionally move by
+ *                                 opts.moveBy in opts.steps steps, and release.
  *   host.pagePointToScreen(x, y)  page (CSS) coordinates to X screen coordinates.
  *   host.notifications()          Notify calls the fake notification server recorded.
  *   host.dir                      the private folder (home, XDG folders, downloads, logs).
@@ -334,21 +338,27 @@ export class Host {
     return { x: window.x + Math.round(x), y: window.y + Math.round(y) };
   }
 
-  async pressAt(
-    x: number,
-    y: number,
-    { moveBy, steps = 10, holdMs = 300 }: { moveBy?: { x: number; y: number }; steps?: number; holdMs?: number } = {},
-  ): Promise<void> {
-    this.xdotool("mousemove", String(x), String(y));
-    this.xdotool("mousedown", "1");
-    // The page's press handler asks the host to start the move; give it time to arrive.
-    await sleep(holdMs);
+  async pressAt(x: number, y: number, { moveBy, steps = 10 }: { moveBy?: { x: number; y: number }; steps?: number } = {}): Promise<void> {
+    // A window listener in the capture phase sees the press before any page listener can stop it.
+    const before = await this.run(() => {
+      const w = window as unknown as { __harnessPresses?: number };
+      if (w.__harnessPresses === undefined) {
+        w.__harnessPresses = 0;
+        window.addEventListener("mousedown", () => w.__harnessPresses!++, true);
+      }
+      return w.__harnessPresses;
+    });
+    this.xdotool("mousemove", String(x), String(y), "mousedown", "1");
+    await waitFor(() => this.run((count: number) => (window as unknown as { __harnessPresses: number }).__harnessPresses > count, before), {
+      message: "the page to get the press",
+    });
+    // The host handles a page's messages in order: once a later call is answered, whatever the
+    // page sent for the press (a move drag, say) has been carried out.
+    await this.call("app.name");
     if (moveBy) {
       for (let i = 1; i <= steps; i++) {
         this.xdotool("mousemove", String(Math.round(x + (moveBy.x * i) / steps)), String(Math.round(y + (moveBy.y * i) / steps)));
-        await sleep(30);
       }
-      await sleep(holdMs);
     }
     this.xdotool("mouseup", "1");
   }

@@ -1,0 +1,110 @@
+// Window operations of the real host, seen on the X screen: maximise and restore through the
+// bridge, the refusal of commands outside the allow-list, and the drag-region handler.
+import { test, expect } from "./fixtures";
+import type { Host } from "./harness";
+
+const isMaximized = async (host: Host) => ((await host.call("window.isMaximized", { label: "main" })) as { ok: boolean }).ok;
+
+// Stays the same for a while: what a refused or ignored request must leave alone. The window
+// manager answers within milliseconds, so half a second is plenty.
+async function expectSteady<T>(read: () => Promise<T>, value: T): Promise<void> {
+  for (let i = 0; i < 5; i++) {
+    expect(await read()).toEqual(value);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+test("toggleMaximize maximises and restores the window; isMaximized follows", async ({ host }) => {
+  expect(await isMaximized(host)).toBe(false);
+  const restored = await host.windowGeometry();
+  expect(restored).toEqual({ x: 160, y: 100, width: 1280, height: 800 });
+
+  expect(await host.call("window.toggleMaximize", { label: "main" })).toEqual({ ok: null });
+  await host.waitFor(() => isMaximized(host), { message: "the window to be maximised" });
+  expect(await host.windowGeometry()).toEqual({ x: 0, y: 0, width: 1600, height: 1000 });
+
+  expect(await host.call("window.toggleMaximize", { label: "main" })).toEqual({ ok: null });
+  await host.waitFor(async () => !(await isMaximized(host)), { message: "the window to be restored" });
+  await host.waitFor(async () => (await host.windowGeometry()).width === 1280, { message: "the restored size" });
+  expect(await host.windowGeometry()).toEqual(restored);
+});
+
+test("window.maximize is refused by name and leaves the window as it is", async ({ host }) => {
+  const before = await host.windowGeometry();
+  expect(await host.call("window.maximize", { label: "main" })).toEqual({
+    error: "Command window.maximize not allowed by ACL",
+  });
+  await expectSteady(() => host.windowGeometry(), before);
+  expect(await isMaximized(host)).toBe(false);
+});
+
+// A box on the page at a known place, marked (or not) as a drag region, with an unmarked child
+// in its right half; `presses` counts what a page's own document press listener sees.
+async function placeRegion(host: Host, marker: string | null): Promise<{ box: { x: number; y: number }; child: { x: number; y: number } }> {
+  const points = await host.run((value: string | null) => {
+    document.getElementById("drag-fixture")?.remove();
+    const box = document.createElement("div");
+    box.id = "drag-fixture";
+    box.style.cssText = "position:fixed;left:300px;top:300px;width:400px;height:60px;z-index:2147483647;background:#c33";
+    if (value !== null) box.setAttribute("data-drag-region", value);
+    const child = document.createElement("span");
+    child.style.cssText = "position:absolute;left:200px;top:0;width:200px;height:60px;background:#3c3";
+    box.append(child);
+    document.documentElement.append(box);
+    const w = window as unknown as { presses: number };
+    w.presses = 0;
+    document.addEventListener("mousedown", () => w.presses++);
+    return { box: { x: 400, y: 330 }, child: { x: 600, y: 330 } };
+  }, marker);
+  return {
+    box: await host.pagePointToScreen(points.box.x, points.box.y),
+    child: await host.pagePointToScreen(points.child.x, points.child.y),
+  };
+}
+
+const presses = (host: Host) => host.run(() => (window as unknown as { presses: number }).presses);
+
+const dragCases: { name: string; marker: string | null; target: "box" | "child"; moves: boolean }[] = [
+  { name: 'an element marked "true"', marker: "true", target: "box", moves: true },
+  { name: "an element marked with an empty value", marker: "", target: "box", moves: true },
+  { name: 'an element marked "false"', marker: "false", target: "box", moves: false },
+  { name: "an unmarked child of a marked element", marker: "true", target: "child", moves: false },
+  { name: "an unmarked element", marker: null, target: "box", moves: false },
+];
+
+for (const { name, marker, target, moves } of dragCases) {
+  test(`a press and move on ${name} ${moves ? "moves" : "does not move"} the window`, async ({ host }) => {
+    const points = await placeRegion(host, marker);
+    const before = await host.windowGeometry();
+    const start = points[target];
+    await host.pressAt(start.x, start.y, { moveBy: { x: 120, y: 70 } });
+    if (moves) {
+      const moved = { ...before, x: before.x + 120, y: before.y + 70 };
+      await host.waitFor(async () => JSON.stringify(await host.windowGeometry()) === JSON.stringify(moved), {
+        message: "the window to follow the pointer",
+      });
+      // The handler kept the press from the page's own document listeners.
+      expect(await presses(host)).toBe(0);
+    } else {
+      await expectSteady(() => host.windowGeometry(), before);
+      expect(await presses(host)).toBe(1);
+    }
+  });
+}
+
+test("a double press on a drag region maximises the window once, and again restores it", async ({ host }) => {
+  const points = await placeRegion(host, "true");
+  const before = await host.windowGeometry();
+  host.xdotool("mousemove", String(points.box.x), String(points.box.y), "click", "--repeat", "2", "--delay", "120", "1");
+  await host.waitFor(() => isMaximized(host), { message: "the window to be maximised" });
+  await expectSteady(() => isMaximized(host), true);
+  expect(await presses(host)).toBe(0);
+
+  // Maximised, the box sits elsewhere on the screen.
+  const again = await placeRegion(host, "true");
+  host.xdotool("mousemove", String(again.box.x), String(again.box.y), "click", "--repeat", "2", "--delay", "120", "1");
+  await host.waitFor(async () => !(await isMaximized(host)), { message: "the window to be restored" });
+  await expectSteady(() => isMaximized(host), false);
+  await host.waitFor(async () => (await host.windowGeometry()).width === before.width, { message: "the restored size" });
+  expect(await host.windowGeometry()).toEqual(before);
+});
