@@ -7,6 +7,8 @@ const config: NextConfig = {
   images: { unoptimized: true },
   reactStrictMode: true,
   poweredByHeader: false,
+  // The page build checks the pages; the tests are checked by `npm run typecheck`.
+  typescript: { tsconfigPath: "tsconfig.build.json" },
   experimental: {
     // Every build starts cold: the persistent cache does not notice build settings
     // read from the environment (the web-font origin in postcss.config.mjs) and would
