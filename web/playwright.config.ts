@@ -6,7 +6,8 @@ const port = Number(process.env.E2E_PORT ?? 47123);
 
 export default defineConfig({
   testDir: "tests/e2e",
-  testIgnore: ["webdriver/**", "host/**"],
+  // The real-host checks under webdriver/ have their own configuration.
+  testIgnore: ["webdriver/**"],
   fullyParallel: true,
   workers: 2,
   forbidOnly: true,
