@@ -9,6 +9,7 @@
 #include "core/protocol.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/bridge_channel.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/gtk_host_services.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/navigation.hpp"
@@ -77,7 +78,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   AppProtocol protocol(context.bundle, context.config.csp, gtk::app_origin);
   WebKitWebContext* web_context = webkit_web_context_new();
   gtk::register_app_scheme(web_context, protocol);
-  gtk::save_downloads_to_download_folder(web_context);
+  gtk::save_downloads(web_context, protocol);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   gtk::install_page_scripts(content, builder, *key, label, label);
