@@ -35,6 +35,7 @@
  *   host.windowGeometry()         the main window's {x, y, width, height} on the X screen.
  *   host.windowCount()            how many top-level windows named "Nakhlora AI" exist.
  *   host.xdotool(...args)         run xdotool on the host's display (pointer, keyboard).
+ *   host.click(selector)          a real left click (xdotool) in the middle of the element.
  *   host.pressAt(x, y, opts)      press the left button at screen (x, y) (a point of the web
  *                                 view), wait until the page got the press and the host has
  *                                 handled what the page sent for it, optionally move by
@@ -98,6 +99,8 @@ export interface RecordedNotification {
   hints: Record<string, string>;
 }
 
+type Env = Record<string, string | undefined>;
+
 // ------------------------------------------------------------------------------------------
 // Child processes, each in its own process group so that a kill reaches its children too
 // (the driver's program and the program's web processes).
@@ -117,8 +120,8 @@ process.on("exit", () => {
   for (const child of running) killGroup(child, "SIGKILL");
 });
 
-function start(command: string, args: string[], env: NodeJS.ProcessEnv, logFile?: string): ChildProcess {
-  const child = spawn(command, args, { env, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+function start(command: string, args: string[], env: Env, logFile?: string): ChildProcess {
+  const child = spawn(command, args, { env: env as NodeJS.ProcessEnv, detached: true, stdio: ["ignore", "pipe", "pipe"] });
   running.add(child);
   child.once("exit", () => running.delete(child));
   if (logFile) {
@@ -338,6 +341,18 @@ export class Host {
     return { x: window.x + Math.round(x), y: window.y + Math.round(y) };
   }
 
+  async click(selector: string): Promise<void> {
+    const center = await this.run((query: string) => {
+      const element = document.querySelector(query);
+      if (element === null) return null;
+      const rect = element.getBoundingClientRect();
+      return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+    }, selector);
+    if (center === null) throw new Error(`no element matches ${selector}`);
+    const point = await this.pagePointToScreen(center.x, center.y);
+    this.xdotool("mousemove", String(point.x), String(point.y), "click", "1");
+  }
+
   async pressAt(x: number, y: number, { moveBy, steps = 10 }: { moveBy?: { x: number; y: number }; steps?: number } = {}): Promise<void> {
     // A window listener in the capture phase sees the press before any page listener can stop it.
     const before = await this.run(() => {
@@ -382,8 +397,13 @@ export class Host {
     await request(this.session(""), "DELETE", undefined, 5000).catch(() => {});
     // Driver (with the program and its web processes) first, then what they used.
     for (const child of this.processes) await stop(child);
-    await rm(this.dir, { recursive: true, force: true });
+    await removeFolder(this.dir);
   }
+}
+
+// A web process that is still going down may write into the folder while it is removed.
+async function removeFolder(dir: string): Promise<void> {
+  await rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => {});
 }
 
 // A bus of our own: nothing can be started on it, so what runs on it is what a test started.
@@ -400,6 +420,47 @@ const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Co
   </policy>
 </busconfig>
 `;
+
+// Xvfb and openbox on a display of their own; sets env.DISPLAY. The number is chosen at random
+// and Xvfb takes its lock file, so displays of other test runs on the machine are never shared;
+// a number that turns out to be taken is given up for another one.
+async function startDisplay(
+  screen: { width: number; height: number },
+  env: Env,
+  logFile: string,
+): Promise<{ processes: ChildProcess[] }> {
+  let lastError: unknown;
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const number = 100 + Math.floor(Math.random() * 900);
+    const xvfb = start(
+      "Xvfb",
+      [`:${number}`, "-displayfd", "1", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"],
+      process.env,
+    );
+    xvfb.stderr?.on("data", (chunk: Buffer) => void writeFile(logFile, chunk, { flag: "a" }).catch(() => {}));
+    let windowManager: ChildProcess | undefined;
+    try {
+      // Xvfb writes the number once it accepts connections, and exits if it cannot have it.
+      await firstLine(xvfb, "Xvfb");
+      env.DISPLAY = `:${number}`;
+      windowManager = start("openbox", [], env, logFile);
+      await waitFor(
+        () =>
+          xvfb.exitCode === null &&
+          spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: env as NodeJS.ProcessEnv, encoding: "utf8" }).stdout.includes(
+            "window id",
+          ),
+        { message: "openbox" },
+      );
+      return { processes: [windowManager, xvfb] };
+    } catch (error) {
+      lastError = error;
+      await stop(windowManager);
+      await stop(xvfb);
+    }
+  }
+  throw lastError;
+}
 
 /** The bundle over loopback HTTP (build/bundle-serve), for checks in an ordinary browser. */
 export async function startBundleServe(): Promise<{ url: string; close(): Promise<void> }> {
@@ -434,20 +495,13 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
     }
     await writeFile(path.join(dir, "config", "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${path.join(dir, "downloads")}"\n`);
 
-    const xvfb = started(
-      start("Xvfb", ["-displayfd", "1", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"], process.env),
-    );
-    xvfb.stderr?.on("data", (chunk: Buffer) => void writeFile(logFile, chunk, { flag: "a" }).catch(() => {}));
-    const display = `:${await firstLine(xvfb, "Xvfb")}`;
-
     await writeFile(path.join(dir, "bus.conf"), BUS_CONFIG.replace("@DIR@", path.join(dir, "bus")));
     const bus = started(start("dbus-daemon", [`--config-file=${path.join(dir, "bus.conf")}`, "--nofork", "--print-address=1"], process.env));
     const busAddress = await firstLine(bus, "dbus-daemon");
 
-    const env: NodeJS.ProcessEnv = {
+    const env: Env = {
       PATH: process.env.PATH,
       LANG: process.env.LANG ?? "C.UTF-8",
-      DISPLAY: display,
       DBUS_SESSION_BUS_ADDRESS: busAddress,
       HOME: path.join(dir, "home"),
       XDG_CONFIG_HOME: path.join(dir, "config"),
@@ -459,11 +513,8 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
       GSETTINGS_BACKEND: "memory",
       ...options.env,
     };
-
-    started(start("openbox", [], env, logFile));
-    await waitFor(() => spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).stdout.includes("window id"), {
-      message: "openbox",
-    });
+    const display = await startDisplay(screen, env, logFile);
+    processes.unshift(...display.processes);
 
     if (options.notificationServer) {
       const server = started(start(FAKE_NOTIFICATION_SERVER, [path.join(dir, "notifications.jsonl")], env));
@@ -481,7 +532,7 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
         alwaysMatch: { "webkitgtk:browserOptions": { binary: APP_AUTOMATION, args: ["--automation"] } },
       },
     })) as { sessionId: string };
-    const host = new Host(dir, env, driverUrl, created.sessionId, processes, logFile);
+    const host = new Host(dir, env as NodeJS.ProcessEnv, driverUrl, created.sessionId, processes, logFile);
     try {
       await host.waitForPage();
     } catch (error) {
@@ -492,7 +543,7 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
   } catch (error) {
     for (const child of processes) await stop(child);
     const log = existsSync(logFile) ? await readFile(logFile, "utf8") : "";
-    await rm(dir, { recursive: true, force: true });
+    await removeFolder(dir);
     throw new Error(`${(error as Error).message}\n${log}`);
   }
 }

@@ -9,7 +9,7 @@ const isMaximized = async (host: Host) => ((await host.call("window.isMaximized"
 // manager answers within milliseconds, so half a second is plenty.
 async function expectSteady<T>(read: () => Promise<T>, value: T): Promise<void> {
   for (let i = 0; i < 5; i++) {
-    expect(await read()).toEqual(value);
+    expect((await read()) as unknown).toEqual(value);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
