@@ -224,7 +224,9 @@ export function AuthPage() {
                     exit={{ opacity: 0 }}
                     className="rounded-lg bg-[#ef4444]/10 px-3 py-2 text-xs text-[#ef4444]"
                   >
-                    {error}
+                    {/* Some errors are English in both languages: isolated, their
+                        punctuation stays in place in a right-to-left page. */}
+                    <bdi>{error}</bdi>
                   </motion.div>
                 )}
               </AnimatePresence>

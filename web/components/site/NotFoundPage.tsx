@@ -36,7 +36,8 @@ export function NotFoundPage() {
         </motion.div>
         <h1 className="text-gradient mb-4 text-7xl leading-none font-bold">404</h1>
         <h2 className="mb-2 text-xl font-semibold text-foreground">Page Not Found</h2>
-        <p className="mb-8 text-sm text-muted-foreground">
+        {/* English in both languages: keep its full stop at its end in a right-to-left page. */}
+        <p dir="auto" className="mb-8 text-sm text-muted-foreground">
           The page you&apos;re looking for doesn&apos;t exist or has been moved.
         </p>
         <div className="flex items-center justify-center gap-3">

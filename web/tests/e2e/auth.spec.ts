@@ -96,7 +96,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
   {
     name: "signing in shows the loader for 800 ms, then opens the chat page",
     async run(c) {
-      const { page, auth } = c;
+      const { page, store, auth } = c;
       await auth.fill({ email: EMAIL, password: PASSWORD });
       await freezeClock(page);
       await auth.password.press("Enter");
@@ -106,7 +106,9 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       // A waiting submission leaves the provider buttons usable.
       await expect(auth.google).toBeEnabled();
       await page.clock.runFor(799);
-      await expect(page).toHaveURL(/\/auth$/);
+      // Not yet: the store is still signed out (the move to / itself takes a fetch).
+      expect(await store.read("isAuthenticated")).toBe(false);
+      await expect(auth.spinnerIn(auth.submit)).toBeVisible();
       await page.clock.runFor(1);
       await expectSignedInAs(c, "sara", EMAIL);
     },
@@ -170,7 +172,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
   {
     name: "Continue with Google waits 1.2 s with its loader, then signs in the Google placeholder user",
     async run(c) {
-      const { page, auth } = c;
+      const { page, store, auth } = c;
       await freezeClock(page);
       await auth.google.click();
       await expect(auth.spinnerIn(auth.google)).toBeVisible();
@@ -179,7 +181,8 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       // A waiting sign-on leaves the form usable.
       await expect(auth.submit).toBeEnabled();
       await page.clock.runFor(1199);
-      await expect(page).toHaveURL(/\/auth$/);
+      expect(await store.read("isAuthenticated")).toBe(false);
+      await expect(auth.spinnerIn(auth.google)).toBeVisible();
       await page.clock.runFor(1);
       await expectSignedInAs(c, "Google User", "nakhlora.user@gmail.com");
     },
