@@ -18,7 +18,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -path web/tests -prune -o -path web/test-results -prune -o -path web/playwright-report -prune \
                  -o -type f -print 2>/dev/null)
 
-.PHONY: all setup inputs host asan fuzz-build run test test-host test-asan test-web test-fuzz fuzz bench clean
+.PHONY: all setup inputs host asan fuzz-build run test test-host test-asan test-web test-e2e test-webdriver test-fuzz fuzz bench clean
 
 all: host
 
@@ -64,7 +64,7 @@ run: host
 
 # Builds once, then runs every suite; a bounded fuzzing run belongs to the tests.
 test: host asan fuzz-build
-	$(MAKE) --no-print-directory test-host test-asan test-web test-webdriver test-fuzz
+	$(MAKE) --no-print-directory test-host test-asan test-web test-e2e test-webdriver test-fuzz
 
 test-host:
 	ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
@@ -74,6 +74,10 @@ test-asan:
 
 test-web:
 	cd web && npm run --silent test:unit
+
+# The pages in Chromium, served by build/bundle-serve exactly as the host serves them.
+test-e2e:
+	cd web && npm run --silent test:e2e
 
 # The real host (build/app-automation) driven through WebKitWebDriver, each test on its own
 # display and session bus.
