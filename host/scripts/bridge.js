@@ -53,7 +53,7 @@
   function registerCallback(callback, once = false) {
     if (typeof callback !== "function") throw new TypeError("registerCallback expects a function");
     const id = nextCallbackId++;
-    apply(mapSet, callbacks, [id, { callback, once: once === true }]);
+    apply(mapSet, callbacks, [id, { callback, once: Boolean(once) }]);
     return id;
   }
 
