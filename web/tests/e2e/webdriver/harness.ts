@@ -4,7 +4,8 @@
  * Runs `build/app-automation` (the program with WebDriver automation compiled in) the way a
  * user's desktop would, but private to one test: its own X display (Xvfb) with a window manager
  * (openbox), its own session bus (dbus-daemon), its own home and XDG folders, and a
- * `WebKitWebDriver` that starts the program for a WebDriver session. Everything is shut down by
+ * `WebKitWebDriver` that starts the program for a WebDriver session (as `app-automation
+ * --automation`, reaching it through WebKit's inspector server). Everything is shut down by
  * `close()`, also when a test fails, and at the latest when the Node process exits.
  *
  * Most tests use the Playwright fixture in ./fixtures.ts:
@@ -15,7 +16,7 @@
  *       expect(await host.call("window.isMaximized", { label: "main" })).toEqual({ ok: false });
  *     });
  *
- * API of `Host` (all methods async):
+ * API (methods return promises, except xdotool):
  *   startHost(options)            start everything and open a session; returns a Host.
  *   startBundleServe()            the bundle over loopback HTTP ({ url, close }), for Chromium.
  *   host.run(fn, ...args)         run `fn` in the page (it may be async; args and result are JSON
