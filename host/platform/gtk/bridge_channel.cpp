@@ -21,8 +21,9 @@ BridgeChannel::BridgeChannel(WebKitWebView* view, WebKitUserContentManager* mana
 
 BridgeChannel::~BridgeChannel() {
   webkit_user_content_manager_unregister_script_message_handler(manager_, bridge_channel);
-  g_signal_handler_disconnect(manager_, message_handler_);
-  g_signal_handler_disconnect(view_, load_handler_);
+  // A destroyed web view has already dropped its handlers.
+  if (g_signal_handler_is_connected(manager_, message_handler_)) g_signal_handler_disconnect(manager_, message_handler_);
+  if (g_signal_handler_is_connected(view_, load_handler_)) g_signal_handler_disconnect(view_, load_handler_);
   g_object_unref(manager_);
   g_object_unref(view_);
 }

@@ -69,7 +69,8 @@ GtkHostServices::GtkHostServices(GtkWindow* window, WebKitWebView* view, const A
 }
 
 GtkHostServices::~GtkHostServices() {
-  g_signal_handler_disconnect(view_, press_handler_);
+  // A destroyed web view has already dropped its handlers.
+  if (g_signal_handler_is_connected(view_, press_handler_)) g_signal_handler_disconnect(view_, press_handler_);
   g_object_unref(view_);
   g_object_unref(window_);
 }
