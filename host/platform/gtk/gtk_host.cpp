@@ -47,13 +47,9 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 }
 
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
-  // The app scheme is a local one; without file access between local addresses WebKit confines
-  // each local document to its own path, as it does file: pages, and refuses the pages'
-  // in-document navigation (history.pushState from /index.html to /auth). The view never shows
-  // file: pages: navigation stays on the app protocol.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", TRUE, nullptr);
+      "enable-back-forward-navigation-gestures", FALSE, nullptr);
   auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                                                         settings, "user-content-manager", content,
                                                         "is-controlled-by-automation", automation, nullptr));

@@ -53,10 +53,11 @@ void register_app_scheme(WebKitWebContext* context, const AppProtocol& protocol)
   webkit_web_context_register_uri_scheme(context, app_scheme, on_request, const_cast<AppProtocol*>(&protocol), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure so the pages get secure-context features (the clipboard); CORS-enabled so fetch()
-  // of page data works; local so other origins cannot load it.
+  // of page data works. Not "local": WebKit would confine each page to its own path, as it
+  // does file: pages, and refuse the pages' in-document navigation; the view shows nothing but
+  // this scheme, so no other origin is there to load it.
   webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
-  webkit_security_manager_register_uri_scheme_as_local(security, app_scheme);
 }
 
 }  // namespace nakhlora::gtk

@@ -64,7 +64,9 @@ class AppWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     display_ = std::make_unique<VirtualDisplay>(1600, 1000);
-    app_ = std::make_unique<Process>(std::vector<std::string>{NAKHLORA_APP}, std::vector<std::string>{"DISPLAY=" + display_->name()});
+    // A private session bus, so nothing the desktop services start outlives the test.
+    app_ = std::make_unique<Process>(std::vector<std::string>{"dbus-run-session", "--", NAKHLORA_APP},
+                                     std::vector<std::string>{"DISPLAY=" + display_->name(), "NO_AT_BRIDGE=1"});
     dpy_.reset(XOpenDisplay(display_->name().c_str()));
     ASSERT_NE(dpy_, nullptr);
     // The window manager lists the windows it manages; ours is the one with the product title.
