@@ -108,3 +108,14 @@ test("a double press on a drag region maximises the window once, and again resto
   await host.waitFor(async () => (await host.windowGeometry()).width === before.width, { message: "the restored size" });
   expect(await host.windowGeometry()).toEqual(before);
 });
+
+test("Ctrl+plus, Ctrl+minus and Ctrl+wheel leave the page zoom alone", async ({ host }) => {
+  // Zooming changes how many CSS pixels fit the window; nothing else here does.
+  const width = () => host.run(() => window.innerWidth);
+  expect(await width()).toBe(1280);
+  const { x, y } = await host.pagePointToScreen(640, 400);
+  host.xdotool("mousemove", String(x), String(y));
+  host.xdotool("key", "ctrl+plus", "ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+minus", "ctrl+minus");
+  host.xdotool("keydown", "ctrl", "click", "--repeat", "3", "4", "click", "--repeat", "3", "5", "keyup", "ctrl");
+  await expectSteady(width, 1280);
+});
