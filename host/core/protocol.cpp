@@ -75,6 +75,16 @@ const BundleFile* resolve(const Bundle& bundle, std::string_view path) {
   return nullptr;
 }
 
+AppProtocol::AppProtocol(const Bundle& bundle, const std::string& policy, std::string app_origin)
+    : bundle_(bundle), origin_(std::move(app_origin)) {
+  if (policy.empty()) return;
+  for (const BundleFile& file : bundle.files()) {
+    if (!file.path.ends_with(".html")) continue;
+    const std::array lists{bundle.script_hashes(), bundle.page_hashes(file.path)};
+    page_policies_.emplace(file.path, complete_policy(policy, lists));
+  }
+}
+
 Response AppProtocol::answer(const Request& request) const {
   const std::string path = request_path(request.uri, origin_);
   const BundleFile* file = resolve(bundle_, path);
@@ -91,9 +101,8 @@ Response AppProtocol::answer(const Request& request) const {
 
   response.headers = {{"Content-Type", std::string(choose_mime(path, body->bytes()))},
                       {"Access-Control-Allow-Origin", std::string(request.requester_origin)}};
-  if (file->path.ends_with(".html") && !policy_.empty()) {
-    const std::array lists{bundle_.script_hashes(), bundle_.page_hashes(file->path)};
-    response.headers.emplace_back("Content-Security-Policy", complete_policy(policy_, lists));
+  if (auto policy = page_policies_.find(file->path); policy != page_policies_.end()) {
+    response.headers.emplace_back("Content-Security-Policy", policy->second);
   }
   response.body = std::move(*body);
   return response;

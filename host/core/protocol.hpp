@@ -1,6 +1,7 @@
 // The app protocol: how a request address is resolved against the bundle and answered.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,9 +34,9 @@ const BundleFile* resolve(const Bundle& bundle, std::string_view path);
 
 class AppProtocol {
  public:
-  // `policy` empty means no policy is sent.
-  AppProtocol(const Bundle& bundle, std::string policy, std::string app_origin)
-      : bundle_(bundle), policy_(std::move(policy)), origin_(std::move(app_origin)) {}
+  // `policy` empty means no policy is sent. Each page's completed policy is worked out here,
+  // once, since the bundle and its hashes never change.
+  AppProtocol(const Bundle& bundle, const std::string& policy, std::string app_origin);
 
   // Stateless and safe to call from any number of threads at once.
   Response answer(const Request& request) const;
@@ -44,7 +45,7 @@ class AppProtocol {
 
  private:
   const Bundle& bundle_;
-  std::string policy_;
+  std::map<std::string_view, std::string> page_policies_;  // by HTML page key
   std::string origin_;
 };
 

@@ -3,21 +3,11 @@
 #include <string>
 
 #include "core/background_answer.hpp"
+#include "platform/gtk/origin.hpp"
 
 namespace nakhlora::gtk {
 
 namespace {
-
-// scheme://host[:port] of an address, or empty.
-std::string origin_of(const char* uri) {
-  if (uri == nullptr) return {};
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return {};
-  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
-  if (g_uri_get_port(parsed) != -1) origin += ":" + std::to_string(g_uri_get_port(parsed));
-  g_uri_unref(parsed);
-  return origin;
-}
 
 void finish(WebKitURISchemeRequest* request, Response r) {
   const auto size = static_cast<gint64>(r.body.size());
