@@ -12,17 +12,7 @@ import type {
   User,
 } from "./types";
 
-export type {
-  Conversation,
-  FontSize,
-  Language,
-  Message,
-  Role,
-  Theme,
-  Toast,
-  ToastType,
-  User,
-} from "./types";
+export type * from "./types";
 
 export const NEW_CHAT_TITLE = "New Chat";
 /** The fixed reply of regenerate and edit-and-resubmit (no model is contacted). */

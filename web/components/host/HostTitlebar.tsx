@@ -2,8 +2,8 @@
 
 import { Copy, Minus, Square, X } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent } from "react";
-import { cn } from "@/lib/utils";
 import { isInHost } from "./hostPresence";
+import { WindowButton } from "./WindowButton";
 
 const loadHost = () => import("@/lib/host");
 type HostClient = Awaited<ReturnType<typeof loadHost>>;
@@ -20,10 +20,6 @@ const FOLLOW_UP_MS = 100;
 
 const DRAG: CSSProperties = { WebkitAppRegion: "drag" } as CSSProperties;
 const NO_DRAG: CSSProperties = { WebkitAppRegion: "no-drag" } as CSSProperties;
-
-const BUTTON =
-  "flex h-full w-11 items-center justify-center text-muted-foreground transition-colors duration-100 ease-[cubic-bezier(0.4,0,0.2,1)]";
-const PLAIN_HOVER = "hover:bg-surface-hover hover:text-foreground";
 
 /** The host's own drag-region script handles presses whose target itself carries the marker. */
 function markedAsDragRegion(target: Element): boolean {
@@ -108,24 +104,14 @@ export function HostTitlebar() {
         </span>
       </div>
       <div className="flex h-full" style={NO_DRAG}>
-        <button
-          type="button"
-          data-titlebar-btn
-          data-testid="titlebar-minimize"
-          title="Minimize"
-          onClick={() => void run((host) => host.minimize())}
-          className={cn(BUTTON, PLAIN_HOVER)}
-        >
+        <WindowButton testId="titlebar-minimize" title="Minimize" onClick={() => void run((host) => host.minimize())}>
           <Minus size={14} strokeWidth={1.5} />
-        </button>
-        <button
-          type="button"
-          data-titlebar-btn
-          data-testid="titlebar-maximize"
+        </WindowButton>
+        <WindowButton
+          testId="titlebar-maximize"
           data-maximized={maximized}
           title={maximizeLabel}
           onClick={toggleMaximize}
-          className={cn(BUTTON, PLAIN_HOVER)}
         >
           {maximized ? (
             // Turned half a turn: the whole square stands at the upper left.
@@ -133,17 +119,15 @@ export function HostTitlebar() {
           ) : (
             <Square size={11} strokeWidth={1.5} />
           )}
-        </button>
-        <button
-          type="button"
-          data-titlebar-btn
-          data-testid="titlebar-close"
+        </WindowButton>
+        <WindowButton
+          testId="titlebar-close"
           title="Close"
+          hover="hover:bg-[#ef4444] hover:text-white"
           onClick={() => void run((host) => host.close())}
-          className={cn(BUTTON, "hover:bg-[#ef4444] hover:text-white")}
         >
           <X size={15} strokeWidth={1.5} />
-        </button>
+        </WindowButton>
       </div>
     </div>
   );
