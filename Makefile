@@ -98,6 +98,7 @@ bench: host
 	cmake --build $(BUILD)/host -j $(JOBS) --target host_bench
 	$(BUILD)/host/host_bench
 	scripts/bench-startup $(BUILD)/app
+	cd web && npx playwright test -c tests/bench/playwright.config.ts --reporter=line --pass-with-no-tests
 
 clean:
 	rm -rf $(BUILD) web/out web/.next
