@@ -2,12 +2,11 @@
 
 import { ArrowLeft, House } from "lucide-react";
 import { motion } from "motion/react";
-import Link from "next/link";
 import { useRouter } from "next/navigation";
 import { Logo } from "@/components/host/Logo";
+import { riseIn } from "./entrance";
+import { MotionLink } from "./MotionLink";
 import { PageDecoration } from "./PageDecoration";
-
-const MotionLink = motion.create(Link);
 
 const BUTTON = "flex items-center gap-2 rounded-xl px-5 py-2.5 text-sm";
 
@@ -21,12 +20,7 @@ export function NotFoundPage() {
       className="relative flex min-h-full items-center justify-center bg-background p-4"
     >
       <PageDecoration from="third" />
-      <motion.div
-        initial={{ opacity: 0, y: 20 }}
-        animate={{ opacity: 1, y: 0 }}
-        transition={{ duration: 0.5, ease: "easeOut" }}
-        className="relative z-10 w-full max-w-md text-center"
-      >
+      <motion.div {...riseIn(20, 0.5)} className="relative z-10 w-full max-w-md text-center">
         <motion.div
           animate={{ y: [0, -10, 0] }}
           transition={{ duration: 3, ease: "easeInOut", repeat: Infinity }}

@@ -1,25 +1,35 @@
 import { cn } from "@/lib/utils";
 
-/**
- * Two large, faint, blurred brand circles behind a page's card, one reaching past
- * the left edge and one past the right. `from` is how far the circles stand in from
- * the top and the bottom.
- */
-export function PageDecoration({ from }: { from: "quarter" | "third" }) {
+type Placement = "quarter" | "third" | "edges";
+
+// Where the two circles stand: "quarter" and "third" reach past the left and the right
+// edge at that distance from the top and the bottom; "edges" touch the top and the bottom
+// edge, a quarter of the width in from the left and from the right.
+const PLACEMENTS: Record<Placement, [string, string]> = {
+  quarter: ["-left-32 top-1/4", "-right-32 bottom-1/4"],
+  third: ["-left-32 top-1/3", "-right-32 bottom-1/3"],
+  edges: ["left-1/4 top-0", "right-1/4 bottom-0"],
+};
+
+interface PageDecorationProps {
+  from: Placement;
+  /** Width and height classes of each circle. */
+  size?: string;
+  /** Fixed to the window rather than covering the page that holds it. */
+  fixed?: boolean;
+}
+
+/** Two large, faint, blurred brand circles behind a page's content. */
+export function PageDecoration({ from, size = "h-96 w-96", fixed = false }: PageDecorationProps) {
+  const [first, second] = PLACEMENTS[from];
   return (
-    <div aria-hidden className="pointer-events-none absolute inset-0 overflow-hidden">
-      <div
-        className={cn(
-          "absolute -left-32 h-96 w-96 rounded-full bg-brand-secondary/5 blur-[64px]",
-          from === "quarter" ? "top-1/4" : "top-1/3",
-        )}
-      />
-      <div
-        className={cn(
-          "absolute -right-32 h-96 w-96 rounded-full bg-brand-accent/5 blur-[64px]",
-          from === "quarter" ? "bottom-1/4" : "bottom-1/3",
-        )}
-      />
+    <div
+      aria-hidden
+      data-testid="page-decoration"
+      className={cn("pointer-events-none inset-0 overflow-hidden", fixed ? "fixed" : "absolute")}
+    >
+      <div className={cn("absolute rounded-full bg-brand-secondary/5 blur-[64px]", size, first)} />
+      <div className={cn("absolute rounded-full bg-brand-accent/5 blur-[64px]", size, second)} />
     </div>
   );
 }
