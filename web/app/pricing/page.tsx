@@ -1,10 +1,11 @@
 import { PreloadLogo } from "@/components/site/PreloadLogo";
+import { PricingPage } from "@/components/site/PricingPage";
 
-export default function PricingPage() {
+export default function Pricing() {
   return (
-    <main>
+    <>
       <PreloadLogo />
-      Nakhlora AI
-    </main>
+      <PricingPage />
+    </>
   );
 }
