@@ -1,10 +1,11 @@
+import { DownloadPage } from "@/components/site/DownloadPage";
 import { PreloadLogo } from "@/components/site/PreloadLogo";
 
-export default function DownloadPage() {
+export default function Download() {
   return (
-    <main>
+    <>
       <PreloadLogo />
-      Nakhlora AI
-    </main>
+      <DownloadPage />
+    </>
   );
 }
