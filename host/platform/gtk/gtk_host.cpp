@@ -60,10 +60,14 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
 }  // namespace
 
 std::optional<std::string> run_host(const HostBuilder& builder, const AppContext& context, const RunOptions& options) {
-  // The desktop matches the window, its desktop entry and its notifications by this name.
-  g_set_prgname(std::string(context.config.identifier).c_str());
+  // The desktop matches the window, its desktop entry and its notifications by this name: it is
+  // the Wayland application id and, with the class below, both halves of the X11 WM_CLASS.
+  const std::string identifier(context.config.identifier);
+  g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context.config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display";
+  // GDK would capitalise the name ("Com.nakhlora.ai"), which matches no desktop entry.
+  gdk_set_program_class(identifier.c_str());
 
   const WindowConfig& config = context.config.main_window;
   const std::string label(config.label);
