@@ -15,12 +15,18 @@ INSTALLER ?= $(DEV_INSTALLER)
 WINDOW_ICON := $(BUILD)/window-icon.rgba
 CMAKE_FLAGS = -DNAKHLORA_WEB_OUT=$(CURDIR)/web/out "-DNAKHLORA_INSTALLER=$(INSTALLER)" \
               -DNAKHLORA_WINDOW_ICON=$(WINDOW_ICON)
+# The Debian package: build/nakhlora-ai_<version>_<arch>.deb
+PACKAGE := $(BUILD)/$(shell source scripts/package-info && echo "$$deb_name")
+PACKAGE_FILES := scripts/make-package scripts/package-info packaging/linux/com.nakhlora.ai.desktop \
+                 packaging/linux/com.nakhlora.ai.metainfo.xml packaging/linux/copyright packaging/linux/changelog \
+                 icons/32x32.png icons/128x128.png icons/128x128@2x.png icons/logo.svg
 # The page build reruns only when a page source changed since the last one.
 WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -prune -o -path web/.next -prune \
                  -o -path web/tests -prune -o -path web/test-results -prune -o -path web/playwright-report -prune \
                  -o -type f -print 2>/dev/null)
 
-.PHONY: all setup inputs host asan fuzz-build run test test-host test-asan test-web test-e2e test-webdriver test-fuzz fuzz bench clean
+.PHONY: all setup inputs host asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
+        test-webdriver test-fuzz fuzz bench clean
 
 all: host
 
@@ -61,18 +67,33 @@ fuzz-build: inputs
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz
 
+# The release program, its desktop entry, icons and AppStream metadata as a .deb.
+package: host
+	$(MAKE) --no-print-directory $(PACKAGE)
+
+$(PACKAGE): $(BUILD)/app $(PACKAGE_FILES)
+	scripts/make-package $(BUILD)/app $@
+
+# Retakes the software centres' screenshot from the release program on a virtual display.
+screenshot: host
+	scripts/take-screenshot $(BUILD)/app packaging/linux/screenshot.png
+
 run: host
 	scripts/run-app $(BUILD)/app
 
 # Builds once, then runs every suite; a bounded fuzzing run belongs to the tests.
-test: host asan fuzz-build
-	$(MAKE) --no-print-directory test-host test-asan test-web test-e2e test-webdriver test-fuzz
+test: host asan fuzz-build package
+	$(MAKE) --no-print-directory test-host test-asan test-package test-web test-e2e test-webdriver test-fuzz
 
 test-host:
 	ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
 
 test-asan:
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
+
+# The package's contents, lintian, entry and metadata validators, and its program on a virtual display.
+test-package:
+	scripts/check-package $(PACKAGE) $(BUILD)/app
 
 test-web:
 	cd web && npm run --silent test:unit
