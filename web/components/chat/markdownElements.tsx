@@ -1,0 +1,66 @@
+// How each Markdown element of a message is drawn; elements not listed keep the page's base
+// styles (headings at the size and weight of the text around them, images within the width).
+import type { ComponentProps, MouseEvent } from "react";
+import type { Components, ExtraProps } from "react-markdown";
+import { blockCode, codeLanguage } from "@/lib/markdown";
+import { cn } from "@/lib/utils";
+import { CodeBlock } from "./CodeBlock";
+
+type Props<Tag extends keyof React.JSX.IntrinsicElements> = ComponentProps<Tag> & ExtraProps;
+
+// An address the sanitising emptied leads nowhere: without this, a click would open the
+// page itself in a new window.
+const stay = (event: MouseEvent) => event.preventDefault();
+
+// Every link asks for a new window without opener or referrer; in the desktop host the link
+// opener hands web and mail addresses to the default browser instead. A title is not shown.
+function Link({ node: _node, title: _title, href, className, ...rest }: Props<"a">) {
+  return (
+    <a
+      {...rest}
+      href={href}
+      target="_blank"
+      rel="noopener noreferrer"
+      onClick={href ? undefined : stay}
+      className={cn("text-brand-secondary underline underline-offset-2 hover:text-brand-accent", className)}
+    />
+  );
+}
+
+// Both inline code and a fence without a language are the violet chip; inside the dark panel
+// of a fence the chip takes the panel's background (see `pre` below).
+function Code({ node: _node, className, children }: Props<"code">) {
+  const language = codeLanguage(className);
+  if (language === null) return <code className="rounded-md bg-muted px-1.5 py-0.5">{children}</code>;
+  return <CodeBlock language={language} code={blockCode(String(children ?? ""))} />;
+}
+
+export const markdownElements: Components = {
+  p: ({ children }) => <p className="mb-2 text-sm leading-relaxed last:mb-0">{children}</p>,
+  ul: ({ node: _node, className, ...rest }) => (
+    <ul {...rest} className={cn("list-inside list-disc space-y-1 text-sm", className)} />
+  ),
+  // The numbering always starts at 1, whatever number the list starts with in the text.
+  ol: ({ node: _node, start: _start, className, ...rest }) => (
+    <ol {...rest} className={cn("list-inside list-decimal space-y-1 text-sm", className)} />
+  ),
+  blockquote: ({ children }) => (
+    <blockquote className="my-2 border-l-2 border-brand-secondary pl-3 text-sm text-muted-foreground italic">
+      {children}
+    </blockquote>
+  ),
+  table: ({ children }) => (
+    <div className="my-3 overflow-x-auto rounded-lg border border-border">
+      <table className="min-w-full text-xs">{children}</table>
+    </div>
+  ),
+  // Alignment markers have no effect: their style is dropped.
+  th: ({ children }) => (
+    <th className="border-b border-border bg-surface-secondary px-3 py-2 text-left font-semibold">{children}</th>
+  ),
+  td: ({ children }) => <td className="border-b border-border px-3 py-2 text-start">{children}</td>,
+  hr: () => <hr className="my-4 border-border" />,
+  pre: ({ children }) => <pre className="[&>code]:bg-transparent">{children}</pre>,
+  a: Link,
+  code: Code,
+};
