@@ -4,6 +4,12 @@ import { defineConfig } from "@playwright/test";
 // compiled into the host build (run `make host` after changing pages).
 const port = Number(process.env.E2E_PORT ?? 47123);
 
+// A page's policy header lists a hash for every script of the bundle: with the highlighter's
+// grammars, some 330 of them (about 18 KB), beyond Node's default limit of 16 KB. The test
+// workers, which fetch pages themselves, read larger headers; the runner's readiness check
+// asks for a file that carries no policy.
+process.env.NODE_OPTIONS = `${process.env.NODE_OPTIONS ?? ""} --max-http-header-size=65536`.trim();
+
 export default defineConfig({
   testDir: "tests/e2e",
   // The real-host checks under webdriver/ have their own configuration.
@@ -34,7 +40,7 @@ export default defineConfig({
   },
   webServer: {
     command: `../build/bundle-serve --port ${port}`,
-    url: `http://127.0.0.1:${port}/auth`,
+    url: `http://127.0.0.1:${port}/favicon.ico`,
     reuseExistingServer: false,
     timeout: 10_000,
   },
