@@ -20,16 +20,17 @@ export const CodeCopyContext = createContext<CodeCopy>({ copiedCodeId: null, onC
 
 // A plain block in the panel's colour; the code element inside keeps the scheme's own style.
 const codeArea: CSSProperties = { margin: 0, borderRadius: 0, padding: "1rem", fontSize: "0.8rem", background: "#0D1117" };
-const blockRenderer = tokenRenderer(oneDark);
+const newTokenRenderer = tokenRenderer(oneDark);
 
 // Highlighting is the costly part of a block: done again only when its code or grammar changes,
 // so a streaming message re-highlights just the block still being written.
 const HighlightedCode = memo(function HighlightedCode({ language, code }: { language: string; code: string }) {
   // Until the grammar arrives (or for a language without one) the code shows plain.
   const grammar = useGrammar(language) ?? "text";
-  const [renderTokens] = useState(blockRenderer);
+  // One renderer per block: it remembers the block's last drawing.
+  const [renderTokens] = useState(newTokenRenderer);
+  // With a renderer of its own the highlighter would wrap each line in an element; it must not.
   return (
-    // Lines are not wrapped in elements of their own, as without a renderer.
     <Highlighter
       language={grammar}
       style={oneDark}

@@ -27,8 +27,9 @@ function Link({ node: _node, title: _title, href, className, ...rest }: Props<"a
   );
 }
 
-// Both inline code and a fence without a language are the violet chip; inside the dark panel
-// of a fence the chip takes the panel's background (see `pre` below).
+// Both inline code and a fence without a language are the violet chip. Inside the dark panel of
+// a fence the chip takes the panel's background (see `pre` below): the light theme's muted chip
+// under the panel's light code colour would be unreadable.
 function Code({ node: _node, className, children }: Props<"code">) {
   const language = codeLanguage(className);
   if (language === null) return <code className="rounded-md bg-muted px-1.5 py-0.5">{children}</code>;

@@ -3,7 +3,15 @@
 import type { Locator, Page } from "@playwright/test";
 import { openHarness } from "../harness/build";
 import type { HarnessMessage } from "../harness/message-content";
-import { test, expect } from "./fixtures";
+import { test as base, expect } from "./fixtures";
+
+// `drawn`: the page with the message harness open.
+const test = base.extend<{ drawn: Page }>({
+  drawn: async ({ page }, use) => {
+    await openHarness(page);
+    await use(page);
+  },
+});
 
 // One build of the harness serves the whole file.
 test.describe.configure({ mode: "default" });
@@ -41,10 +49,6 @@ const tokens = (message: Locator) => message.locator("code span.token");
 const token = (message: Locator, text: string) => tokens(message).getByText(text, { exact: true });
 
 const copyButton = (scope: Locator) => scope.getByRole("button", { name: /^(Copy|Copied!)$/ });
-
-test.beforeEach(async ({ page }, testInfo) => {
-  if (!testInfo.title.startsWith("first page")) await openHarness(page);
-});
 
 test("first page: its scripts hold neither the Markdown renderer nor the highlighter", async ({ request }) => {
   const index = await (await request.get("/index.html")).text();
@@ -225,12 +229,12 @@ const FACTS: { name: string; markdown: string | HarnessMessage; check: (message:
 ];
 
 for (const fact of FACTS) {
-  test(`markdown: ${fact.name}`, async ({ page }) => {
+  test(`markdown: ${fact.name}`, async ({ drawn: page }) => {
     await fact.check((await show(page, fact.markdown)).first(), page);
   });
 }
 
-test("in Arabic, code stays left to right in the monospace fonts and the header speaks Arabic", async ({ page }) => {
+test("in Arabic, code stays left to right in the monospace fonts and the header speaks Arabic", async ({ drawn: page }) => {
   await page.evaluate(() => window.harness.setLook("dark", "ar"));
   const message = await show(page, "نص و `code`\n\n```js\nconst a = 1;\n```");
   await expect(copyButton(message)).toHaveCount(0);
@@ -242,7 +246,7 @@ test("in Arabic, code stays left to right in the monospace fonts and the header 
   expect(await style(message.locator("p"), "font-family")).toMatch(/^"?Tajawal/);
 });
 
-test("copying a block puts its code on the clipboard and marks every block with its identifier", async ({ page }) => {
+test("copying a block puts its code on the clipboard and marks every block with its identifier", async ({ drawn: page }) => {
   await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
   const message = await show(page, "```python\nprint(1)\n```\n\n```python\nprint(2)\n```\n\n```python\nprint(33)\n```\n");
   const buttons = copyButton(message);
@@ -254,7 +258,7 @@ test("copying a block puts its code on the clipboard and marks every block with 
   await expect(buttons).toHaveText(["Copy", "Copy", "Copy"], { timeout: 4_000 });
 });
 
-test("a block shows plain code while its grammar is on its way, then its colours", async ({ page }) => {
+test("a block shows plain code while its grammar is on its way, then its colours", async ({ drawn: page }) => {
   let release!: () => void;
   const held = new Promise<void>((resolve) => (release = resolve));
   await page.route(/\/chunks\/kotlin-[^/]+\.js$/, async (route) => {
@@ -291,7 +295,7 @@ const HOSTILE = [
   "![i](Data:image/png;base64,iVBORw0KGgo=)",
 ];
 
-test("hostile input runs nothing and breaks no policy", async ({ page }) => {
+test("hostile input runs nothing and breaks no policy", async ({ drawn: page }) => {
   let opened = 0;
   page.context().on("page", () => opened++);
   const messages = await show(page, ...HOSTILE);
