@@ -3,7 +3,8 @@
 import { ArrowRight, Eye, EyeOff, Lock, Mail, User } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
 import { useRouter } from "next/navigation";
-import { useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
+import { warmWorkspace } from "@/components/chat/loadWorkspace";
 import { Logo } from "@/components/host/Logo";
 import { PageDecoration } from "@/components/site/PageDecoration";
 import { Spinner } from "@/components/ui/Spinner";
@@ -34,6 +35,8 @@ export function AuthPage() {
   const { t } = useTranslation();
   const router = useRouter();
   const isMobile = useCompactLayout();
+  // The workspace comes next: fetch it while the form waits for input.
+  useEffect(() => warmWorkspace(), []);
 
   const [mode, setMode] = useState<Mode>("login");
   const [nameInput, setNameInput] = useState("");

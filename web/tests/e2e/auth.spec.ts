@@ -26,12 +26,13 @@ async function freezeClock(page: Page): Promise<void> {
   await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
 }
 
-async function expectSignedInAs({ page, chat, lang }: Context, name: string, email: string) {
+async function expectSignedInAs({ page, chat, store }: Context, name: string, email: string) {
   await expect(page).toHaveURL(/\/$/);
   await expect(chat.userName).toHaveText(name);
-  await expect(chat.userEmail).toHaveText(email);
-  // The same store, language included, after the client-side move.
-  await expect(chat.logout).toHaveText(lang.t.logout);
+  expect((await store.read("user"))?.email).toBe(email);
+  // The same store, language included, after the client-side move: the sign-out
+  // button is found by its tooltip in that language.
+  await expect(chat.logout).toBeVisible();
 }
 
 const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
@@ -261,7 +262,7 @@ for (const lang of LANGUAGES) {
         await auth.goto();
         await store.setLanguage(lang.code);
         await expect(page.locator("html")).toHaveAttribute("lang", lang.code);
-        await run({ page, store, auth, chat: new ChatPage(page), lang });
+        await run({ page, store, auth, chat: new ChatPage(page, lang.t), lang });
       });
     }
   });

@@ -17,15 +17,16 @@ export class AppStore {
       });
   }
 
-  async act<A extends keyof AppActions>(action: A, ...args: Parameters<AppActions[A]>): Promise<void> {
+  /** Runs an action; resolves to what it returns (an identifier, say). */
+  async act<A extends keyof AppActions>(action: A, ...args: Parameters<AppActions[A]>): Promise<ReturnType<AppActions[A]>> {
     await this.ready();
-    await this.page.evaluate(
+    return this.page.evaluate(
       ([name, act, values]) => {
         const store = (window as unknown as Record<string, { getState(): Record<string, (...a: unknown[]) => unknown> }>)[name];
-        store.getState()[act](...values);
+        return store.getState()[act](...values);
       },
       [STORE_GLOBAL, action, args] as const,
-    );
+    ) as Promise<ReturnType<AppActions[A]>>;
   }
 
   async read<F extends keyof AppData>(field: F): Promise<AppData[F]> {

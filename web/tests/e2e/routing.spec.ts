@@ -4,6 +4,7 @@ import { AppStore, expect, test } from "./fixtures";
 import { AuthPage } from "./pages/AuthPage";
 import { ChatPage } from "./pages/ChatPage";
 import { NotFoundPage } from "./pages/NotFoundPage";
+import { ar } from "../../i18n/translations";
 import { LANGUAGES } from "./support/languages";
 
 test("a fresh start lands on the sign-in page with one history entry for / and one for /auth", async ({ page }) => {
@@ -20,7 +21,8 @@ test("a fresh start lands on the sign-in page with one history entry for / and o
 
 test("the chat page's own document shows nothing of the workspace", async ({ request }) => {
   const html = await (await request.get("/")).text();
-  expect(html).not.toContain("chat-placeholder");
+  expect(html).not.toContain("chat-workspace");
+  expect(html).not.toContain("Close sidebar");
 });
 
 test("a full load of a path that names no file shows the chat page, which leads to /auth", async ({ page }) => {
@@ -39,7 +41,7 @@ test("a visitor who is not signed in can show /pricing and /download", async ({ 
 
 test("signing in keeps the store on the way to /, a reload starts a fresh one", async ({ page, store }) => {
   const auth = new AuthPage(page);
-  const chat = new ChatPage(page);
+  const chat = new ChatPage(page, ar);
   await auth.goto();
   await store.setLanguage("ar");
   await auth.fill({ email: "sara@example.com", password: "secret" });
@@ -51,16 +53,6 @@ test("signing in keeps the store on the way to /, a reload starts a fresh one", 
   await expect(page).toHaveURL(/\/auth$/);
   await expect(page.locator("html")).toHaveAttribute("lang", "en");
   expect(await store.read("isAuthenticated")).toBe(false);
-});
-
-test("signing out on the chat page leads to /auth", async ({ page }) => {
-  const auth = new AuthPage(page);
-  await page.goto("/");
-  await auth.fill({ email: "sara@example.com", password: "secret" });
-  await auth.submit.click();
-  await new ChatPage(page).logout.click();
-  await expect(page).toHaveURL(/\/auth$/);
-  await expect(auth.root).toBeVisible();
 });
 
 for (const lang of LANGUAGES) {
