@@ -3,8 +3,7 @@
 import { MessageSquare } from "lucide-react";
 import type { Translator } from "@/i18n";
 import type { ConversationGroup } from "@/lib/groupConversations";
-import { RenameField } from "./RenameField";
-import { SidebarRow } from "./SidebarRow";
+import { SidebarGroup } from "./SidebarGroup";
 import type { Rename } from "./useRename";
 
 interface ConversationListProps {
@@ -29,38 +28,16 @@ export function ConversationList({ groups, activeId, rename, t, onOpen, onDelete
       ) : (
         <div className="flex flex-col gap-3">
           {groups.map((group) => (
-            <section key={group.label} data-testid="sidebar-group">
-              {/* Group labels are English in every language. */}
-              <h3
-                data-testid="sidebar-group-label"
-                className="px-3 py-1.5 text-[10px] font-medium tracking-wider text-muted-foreground uppercase"
-              >
-                {group.label}
-              </h3>
-              {group.conversations.map((conversation) =>
-                conversation.id === rename.editingId ? (
-                  <RenameField
-                    key={conversation.id}
-                    value={rename.editTitle}
-                    label={t("rename")}
-                    onChange={rename.change}
-                    onCommit={rename.commit}
-                    onCancel={rename.cancel}
-                  />
-                ) : (
-                  <SidebarRow
-                    key={conversation.id}
-                    id={conversation.id}
-                    title={conversation.title}
-                    active={conversation.id === activeId}
-                    t={t}
-                    onOpen={onOpen}
-                    onRename={rename.start}
-                    onDelete={onDelete}
-                  />
-                ),
-              )}
-            </section>
+            <SidebarGroup
+              key={group.label}
+              group={group}
+              activeId={activeId}
+              editingId={rename.editingId}
+              rename={rename}
+              t={t}
+              onOpen={onOpen}
+              onDelete={onDelete}
+            />
           ))}
         </div>
       )}

@@ -2,7 +2,7 @@
 
 import { ChevronLeft, Plus, Search } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
-import { useCallback, useState } from "react";
+import { useCallback, useDeferredValue, useState } from "react";
 import { Logo } from "@/components/host/Logo";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { useTranslation } from "@/i18n";
@@ -36,7 +36,10 @@ export function ConversationSidebar() {
   const [searchQuery, setSearchQuery] = useState("");
   const rename = useRename();
 
-  const groups = groupConversations(conversations, searchQuery);
+  // The field shows each keystroke at once; the list follows in the background, so a
+  // keystroke that brings back hundreds of rows never holds up typing.
+  const deferredQuery = useDeferredValue(searchQuery);
+  const groups = groupConversations(conversations, deferredQuery);
 
   const openConversation = useCallback(
     (id: string) => {
@@ -56,7 +59,10 @@ export function ConversationSidebar() {
   return (
     // No motion on first display. From 768 px the closed panel leaves the layout at
     // once (it has no leaving motion there); below, it slides and fades both ways.
-    <AnimatePresence initial={false}>
+    // Nothing here animates its layout: without presenceAffectsLayout the panel's
+    // presence context keeps its identity, so a keystroke does not send React through
+    // every row looking for readers of that context.
+    <AnimatePresence initial={false} presenceAffectsLayout={false}>
       {isSidebarOpen && narrow && (
         <motion.div
           key="backdrop"

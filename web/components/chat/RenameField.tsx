@@ -1,17 +1,19 @@
 "use client";
 
-import type { KeyboardEvent } from "react";
+import { useState, type KeyboardEvent } from "react";
 
 interface RenameFieldProps {
-  value: string;
+  /** Holds the field's text for the sidebar; the field starts from it. */
+  text: { current: string };
   label: string;
-  onChange: (title: string) => void;
   onCommit: () => void;
   onCancel: () => void;
 }
 
 /** Stands in for a row while it is renamed: Enter and blur commit, Escape cancels. */
-export function RenameField({ value, label, onChange, onCommit, onCancel }: RenameFieldProps) {
+export function RenameField({ text, label, onCommit, onCancel }: RenameFieldProps) {
+  const [value, setValue] = useState(text.current);
+
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     // An Enter that ends an input-method composition is the composition's own.
     if (event.key === "Enter" && !event.nativeEvent.isComposing) onCommit();
@@ -27,7 +29,10 @@ export function RenameField({ value, label, onChange, onCommit, onCancel }: Rena
         aria-label={label}
         data-testid="rename-field"
         value={value}
-        onChange={(event) => onChange(event.target.value)}
+        onChange={(event) => {
+          text.current = event.target.value;
+          setValue(event.target.value);
+        }}
         onBlur={onCommit}
         onKeyDown={onKeyDown}
         className="w-full rounded-lg border border-brand-secondary bg-surface px-2 py-1.5 text-xs text-foreground outline-none"

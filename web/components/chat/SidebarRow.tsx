@@ -43,7 +43,8 @@ export const SidebarRow = memo(function SidebarRow({ id, title, active, t, onOpe
       onClick={() => onOpen(id)}
       onKeyDown={onKeyDown}
       className={cn(
-        "group flex w-full cursor-pointer items-center gap-3 rounded-xl px-3 py-2.5 text-left transition-all duration-150 active:scale-[0.98]",
+        // Rows out of view are neither laid out nor painted: long lists stay cheap.
+        "group flex w-full cursor-pointer items-center gap-3 rounded-xl px-3 py-2.5 text-left transition-all duration-150 [contain-intrinsic-size:auto_2.25rem] [content-visibility:auto] active:scale-[0.98]",
         active ? "bg-sidebar-active text-foreground" : "text-sidebar-foreground hover:bg-sidebar-hover",
       )}
     >

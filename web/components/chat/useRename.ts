@@ -3,20 +3,13 @@
 import { useCallback, useRef, useState } from "react";
 import { useAppStore } from "@/store";
 
-interface Editing {
-  /** The conversation whose row shows the rename field. */
-  id: string | null;
-  title: string;
-}
-
-const IDLE: Editing = { id: null, title: "" };
-
 export interface Rename {
+  /** The conversation whose row shows the rename field. */
   editingId: string | null;
-  editTitle: string;
+  /** The text of the rename field; kept here so that it outlives the field. */
+  readonly editTitle: { current: string };
   /** Opens the field on a row; a rename open on another row is committed first. */
   start: (id: string, title: string) => void;
-  change: (title: string) => void;
   /** Renames to the trimmed text unless it is empty, then closes the field. */
   commit: () => void;
   /** Closes the field and leaves the title as it was. */
@@ -24,38 +17,40 @@ export interface Rename {
 }
 
 /**
- * The sidebar's rename state. The handlers read the latest state from a ref rather
- * than from the render, so they keep their identity (the memoised rows are not
- * re-rendered on every keystroke) and a blur that follows Enter or Escape finds the
- * field already closed.
+ * The sidebar's rename state. The field's text lives in a ref and the handlers read
+ * the latest state from refs rather than from the render: typing re-renders the field
+ * alone, the handlers keep their identity (the memoised rows and groups are left
+ * alone), and a blur that follows Enter or Escape finds the field already closed.
  */
 export function useRename(): Rename {
   const renameConversation = useAppStore((state) => state.renameConversation);
-  const [editing, setEditing] = useState<Editing>(IDLE);
-  const current = useRef<Editing>(IDLE);
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const current = useRef<string | null>(null);
+  const editTitle = useRef("");
 
-  const update = useCallback((next: Editing) => {
-    current.current = next;
-    setEditing(next);
+  const edit = useCallback((id: string | null) => {
+    current.current = id;
+    setEditingId(id);
   }, []);
 
   const commit = useCallback(() => {
-    const { id, title } = current.current;
-    const trimmed = title.trim();
-    update(IDLE);
+    const id = current.current;
+    const trimmed = editTitle.current.trim();
+    edit(null);
+    editTitle.current = "";
     if (id !== null && trimmed !== "") renameConversation(id, trimmed);
-  }, [renameConversation, update]);
+  }, [renameConversation, edit]);
 
   const start = useCallback(
     (id: string, title: string) => {
       commit();
-      update({ id, title });
+      editTitle.current = title;
+      edit(id);
     },
-    [commit, update],
+    [commit, edit],
   );
 
-  const change = useCallback((title: string) => update({ ...current.current, title }), [update]);
-  const cancel = useCallback(() => update({ ...current.current, id: null }), [update]);
+  const cancel = useCallback(() => edit(null), [edit]);
 
-  return { editingId: editing.id, editTitle: editing.title, start, change, commit, cancel };
+  return { editingId, editTitle, start, commit, cancel };
 }

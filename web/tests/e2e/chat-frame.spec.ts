@@ -49,7 +49,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       await expect(chat.header).toBeVisible();
       await page.keyboard.press("Control+b");
       await expect(chat.search).toHaveValue("ne");
-      expect(await chat.titles()).toEqual(["New Chat"]);
+      await expect(chat.rowTitles).toHaveText(["New Chat"]);
     },
   },
   {

@@ -4,7 +4,9 @@ import type { Page } from "@playwright/test";
 import { expect, test, type AppStore } from "./fixtures";
 import { ChatPage } from "./pages/ChatPage";
 import { seedConversations } from "./support/conversations";
+import { en } from "../../i18n/translations";
 import { LANGUAGES, type LanguageCase } from "./support/languages";
+import { countRowRenders, ROW_RENDERS_GLOBAL } from "./support/rowRenders";
 
 // 10:00 in the morning, local time.
 const NOW = new Date(2026, 0, 5, 10, 0).getTime();
@@ -63,12 +65,12 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       await seed({ title: "Trip plans", created: 2 });
       await chat.newChat.click();
       await chat.search.fill("CHAT");
-      expect(await chat.titles()).toEqual(["New Chat"]);
+      await expect(chat.rowTitles).toHaveText(["New Chat"]);
       await chat.search.fill("chat ");
       await expect(chat.rows).toHaveCount(0);
       await expect(chat.empty).toContainText(t.noConversations);
       await chat.search.fill("");
-      expect(await chat.titles()).toEqual(["New Chat", "Trip plans"]);
+      await expect(chat.rowTitles).toHaveText(["New Chat", "Trip plans"]);
     },
   },
   {
@@ -76,7 +78,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
     async run({ chat, seed }) {
       // Alpha: created 30 h ago, untouched. Beta: created 3 days ago, a message an hour ago.
       await seed({ title: "Beta", created: 72, touched: 1 }, { title: "Alpha", created: 30 });
-      expect(await chat.groups()).toEqual([
+      await expect.poll(() => chat.groups()).toEqual([
         ["Yesterday", ["Alpha"]],
         ["Today", ["Beta"]],
       ]);
@@ -86,7 +88,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
     name: "a conversation last changed at 23:00 is still under Today at 10:00",
     async run({ chat, seed }) {
       await seed({ title: "Late", created: 11 }, { title: "Earlier", created: 25 });
-      expect(await chat.groups()).toEqual([
+      await expect.poll(() => chat.groups()).toEqual([
         ["Today", ["Late"]],
         ["Yesterday", ["Earlier"]],
       ]);
@@ -102,13 +104,13 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       await chat.renameField.fill("  Plans  ");
       await chat.renameField.press("Enter");
       await expect(chat.renameField).toHaveCount(0);
-      expect(await chat.titles()).toEqual(["Plans"]);
+      await expect(chat.rowTitles).toHaveText(["Plans"]);
 
       await rename(chat, "Plans").click();
       await chat.renameField.fill("   ");
       await chat.renameField.press("Enter");
       await expect(chat.renameField).toHaveCount(0);
-      expect(await chat.titles()).toEqual(["Plans"]);
+      await expect(chat.rowTitles).toHaveText(["Plans"]);
     },
   },
   {
@@ -118,12 +120,12 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       await rename(chat, "Old").click();
       await chat.renameField.fill("Changed");
       await chat.renameField.press("Escape");
-      expect(await chat.groups()).toEqual([["Yesterday", ["Old"]]]);
+      await expect.poll(() => chat.groups()).toEqual([["Yesterday", ["Old"]]]);
 
       await rename(chat, "Old").click();
       await chat.search.click();
       await expect(chat.renameField).toHaveCount(0);
-      expect(await chat.groups()).toEqual([["Today", ["Old"]]]);
+      await expect.poll(() => chat.groups()).toEqual([["Today", ["Old"]]]);
     },
   },
   {
@@ -135,7 +137,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       await rename(chat, "Two").click();
       await expect(chat.renameField).toHaveValue("Two");
       await expect(chat.renameField).toBeFocused();
-      expect(await chat.titles()).toEqual(["First"]);
+      await expect(chat.rowTitles).toHaveText(["First"]);
     },
   },
   {
@@ -146,7 +148,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       await rename(chat, "Second").click();
       await chat.renameField.press("Escape");
       await remove(chat, "Third").click();
-      expect(await chat.titles()).toEqual(["Top", "Second"]);
+      await expect(chat.rowTitles).toHaveText(["Top", "Second"]);
       expect(await chat.activeTitle()).toBe("Top");
       await chat.row("Second").click();
       expect(await chat.activeTitle()).toBe("Second");
@@ -186,7 +188,9 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
 
       await chat.openSidebar.click();
       expect(await chat.activeTitle()).toBe("First");
-      await chat.backdrop.click({ position: { x: 700, y: 350 } });
+      // Beside the panel, which sits at the start side: the left, or the right in Arabic.
+      const panel = (await chat.sidebar.boundingBox())!;
+      await chat.backdrop.click({ position: { x: panel.x > 0 ? 100 : 700, y: 350 } });
       await expect(chat.sidebar).toHaveCount(0);
     },
   },
@@ -240,3 +244,35 @@ for (const lang of LANGUAGES) {
     }
   });
 }
+
+test("rows render again only when what they show changes", async ({ page, store }) => {
+  await page.addInitScript(countRowRenders, ROW_RENDERS_GLOBAL);
+  const chat = new ChatPage(page, en);
+  await chat.signIn();
+  await page.evaluate(() => {
+    // One commit for all of them: created here, not by fifty separate actions.
+    const store = (window as unknown as Record<string, { getState(): { createConversation(): string } }>).__e2eAppStore;
+    for (let i = 0; i < 50; i++) store.getState().createConversation();
+  });
+  await expect(chat.rows).toHaveCount(50);
+  const renders = () => page.evaluate((name) => (window as unknown as Record<string, { renders: number }>)[name].renders, ROW_RENDERS_GLOBAL);
+  const ids = (await store.read("conversations")).map((c) => c.id);
+  const rendersOf = async (step: () => Promise<void>) => {
+    const before = await renders();
+    await step();
+    return (await renders()) - before;
+  };
+
+  expect(await rendersOf(() => chat.search.pressSequentially("ch"))).toBe(0);
+  expect(await rendersOf(() => chat.search.fill(""))).toBe(0);
+  expect(await rendersOf(() => store.act("addMessage", ids[10], "assistant", "A reply"))).toBe(0);
+  expect(await rendersOf(() => store.act("setActiveConversation", ids[20]))).toBe(2);
+  // The renamed row comes back with its new title; no other row renders.
+  const renamed = await rendersOf(async () => {
+    await chat.rows.nth(30).getByTitle(en.rename).click();
+    await chat.renameField.fill("Renamed");
+    await chat.renameField.press("Enter");
+    await expect(chat.row("Renamed")).toHaveCount(1);
+  });
+  expect(renamed).toBe(1);
+});

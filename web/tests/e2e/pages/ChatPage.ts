@@ -14,6 +14,8 @@ export class ChatPage {
   readonly newChat: Locator;
   readonly search: Locator;
   readonly rows: Locator;
+  /** The rows' titles, top to bottom. */
+  readonly rowTitles: Locator;
   readonly groupLabels: Locator;
   readonly empty: Locator;
   readonly renameField: Locator;
@@ -39,6 +41,7 @@ export class ChatPage {
     this.newChat = this.sidebar.getByRole("button", { name: t.newChat, exact: true });
     this.search = this.sidebar.getByPlaceholder(t.searchChats);
     this.rows = this.sidebar.getByTestId("sidebar-row");
+    this.rowTitles = this.rows.getByTestId("sidebar-row-title");
     this.groupLabels = this.sidebar.getByTestId("sidebar-group-label");
     this.empty = this.sidebar.getByTestId("sidebar-empty");
     this.renameField = this.sidebar.getByTestId("rename-field");
@@ -56,11 +59,6 @@ export class ChatPage {
   /** The row of the conversation with this title. */
   row(title: string): Locator {
     return this.rows.filter({ has: this.page.getByTestId("sidebar-row-title").getByText(title, { exact: true }) });
-  }
-
-  /** The titles of the rows, top to bottom. */
-  titles(): Promise<string[]> {
-    return this.sidebar.getByTestId("sidebar-row-title").allTextContents();
   }
 
   /** Each group label with the titles under it, top to bottom. */
