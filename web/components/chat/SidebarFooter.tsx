@@ -36,22 +36,14 @@ export function SidebarFooter() {
         </div>
       </div>
       <div className="flex shrink-0 items-center gap-1">
-        <button
-          type="button"
-          title={t("settings")}
-          onClick={toggleSettings}
-          className={cn(FOOTER_BUTTON, "hover:bg-sidebar-hover hover:text-foreground")}
-        >
-          <Settings size={16} />
-        </button>
-        <button
-          type="button"
-          title={t("logout")}
-          onClick={logout}
-          className={cn(FOOTER_BUTTON, "hover:bg-[#ef4444]/10 hover:text-[#ef4444]")}
-        >
-          <LogOut size={16} />
-        </button>
+        {[
+          { title: t("settings"), Icon: Settings, hover: "hover:bg-sidebar-hover hover:text-foreground", onClick: toggleSettings },
+          { title: t("logout"), Icon: LogOut, hover: "hover:bg-[#ef4444]/10 hover:text-[#ef4444]", onClick: logout },
+        ].map(({ title, Icon, hover, onClick }) => (
+          <button key={title} type="button" title={title} onClick={onClick} className={cn(FOOTER_BUTTON, hover)}>
+            <Icon size={16} />
+          </button>
+        ))}
       </div>
     </div>
   );

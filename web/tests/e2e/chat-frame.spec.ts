@@ -14,13 +14,25 @@ interface Context {
 
 const count = async (store: AppStore) => (await store.read("conversations")).length;
 
+/** Clicks an element from within the page; whether `testId` is still there at the next frame. */
+const clickAndLookAtNextFrame = (page: Page, selector: string, testId: string) =>
+  page.evaluate(
+    async ([button, id]) => {
+      (document.querySelector(button) as HTMLElement).click();
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      return document.querySelector(`[data-testid="${id}"]`) !== null;
+    },
+    [selector, testId] as const,
+  );
+
 const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
   {
-    name: "the header exists exactly while the sidebar is closed",
+    name: "the header exists exactly while the sidebar is closed; each goes at once when the other comes",
     async run({ page, chat, store, lang: { t } }) {
       await expect(chat.header).toHaveCount(0);
-      await chat.closeSidebar.click();
-      await expect(chat.sidebar).toHaveCount(0);
+      // From 768 px the closed sidebar has no leaving motion, nor has the header: by the
+      // next frame they are gone.
+      expect(await clickAndLookAtNextFrame(page, '[title="Close sidebar"]', "sidebar")).toBe(false);
       await expect(chat.header).toContainText(t.appName);
       await expect(chat.header).toContainText(t.beta);
       await expect(chat.header.getByTestId("logo")).toBeVisible();
@@ -31,8 +43,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       // The main column takes the rest of the row.
       expect((await chat.main.boundingBox())!.width).toBe(page.viewportSize()!.width);
 
-      await chat.openSidebar.click();
-      await expect(chat.header).toHaveCount(0);
+      expect(await clickAndLookAtNextFrame(page, '[title="Open sidebar (Ctrl+B)"]', "chat-header")).toBe(false);
       await expect(chat.sidebar).toBeVisible();
       expect(await chat.activeTitle()).toBe("New Chat");
     },

@@ -1,0 +1,127 @@
+// The chat workspace in the real host: shortcuts pressed on the real keyboard (xdotool) with
+// the focus in a text field, and how the sidebar and the header look at the window's default
+// and minimum sizes.
+import { test, expect } from "./fixtures";
+import { waitFor, type Host } from "./harness";
+
+const exists = (host: Host, testId: string) =>
+  host.run((id: string) => document.querySelector(`[data-testid="${id}"]`) !== null, testId);
+const rowCount = (host: Host) => host.run(() => document.querySelectorAll('[data-testid="sidebar-row"]').length);
+
+/**
+ * A real click, then the pointer moves on to the empty main column before a tooltip opens:
+ * tooltip windows carry the program's name too, and the harness finds the main window by it.
+ * Clicks again until `done`: the first click after the workspace appeared may reach the web
+ * view before it has drawn the workspace, and be lost.
+ */
+async function clickUntil(host: Host, selector: string, done: () => Promise<boolean>, message: string): Promise<void> {
+  await host.waitFor(
+    async () => {
+      await host.click(selector);
+      const away = await host.pagePointToScreen(...(await host.run(() => [innerWidth - 40, innerHeight - 120] as [number, number])));
+      host.xdotool("mousemove", String(away.x), String(away.y));
+      // The page gets the click a moment after the X server: give it that moment.
+      return waitFor(done, { timeoutMs: 1500 }).catch(() => false);
+    },
+    { message, intervalMs: 0 },
+  );
+}
+
+/** Signs in through the form: the values are set as typing would, the button is clicked. */
+async function signIn(host: Host): Promise<void> {
+  await host.waitFor(() => exists(host, "auth-email"), { message: "the sign-in form" });
+  await host.run(() => {
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+    for (const [id, value] of [
+      ["auth-email", "sara@example.com"],
+      ["auth-password", "secret"],
+    ]) {
+      const input = document.querySelector(`[data-testid="${id}"]`) as HTMLInputElement;
+      setValue.call(input, value);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+  });
+  await host.click('[data-testid="auth-submit"]');
+  await host.waitFor(() => exists(host, "sidebar"), { message: "the workspace after signing in" });
+}
+
+/** Stays true for half a second: what a press must leave alone. */
+async function expectSteady(read: () => Promise<unknown>, value: unknown): Promise<void> {
+  for (let i = 0; i < 5; i++) {
+    expect(await read()).toEqual(value);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+test("Ctrl+N in the search field creates a conversation and opens no window; Ctrl+B toggles the sidebar", async ({ host }) => {
+  await signIn(host);
+  const focused = async () => (await host.run(() => document.activeElement?.getAttribute("data-testid"))) === "sidebar-search";
+  await clickUntil(host, '[data-testid="sidebar-search"]', focused, "the focus in the search field");
+
+  host.xdotool("key", "ctrl+n");
+  await host.waitFor(async () => (await rowCount(host)) === 1, { message: "a conversation from Ctrl+N" });
+  host.xdotool("key", "ctrl+n");
+  await host.waitFor(async () => (await rowCount(host)) === 2, { message: "a second conversation" });
+  // Nothing typed into the field, and still the one window.
+  expect(await host.run(() => (document.querySelector('[data-testid="sidebar-search"]') as HTMLInputElement).value)).toBe("");
+  await expectSteady(() => host.windowCount(), 1);
+
+  host.xdotool("key", "ctrl+b");
+  await host.waitFor(async () => !(await exists(host, "sidebar")) && (await exists(host, "chat-header")), {
+    message: "Ctrl+B to close the sidebar and show the header",
+  });
+  host.xdotool("key", "ctrl+b");
+  await host.waitFor(async () => (await exists(host, "sidebar")) && !(await exists(host, "chat-header")), {
+    message: "Ctrl+B to open the sidebar again",
+  });
+});
+
+/** The sizes of the frame's parts, for the screenshots' record. */
+const layout = (host: Host) =>
+  host.run(() => {
+    const width = (id: string) => document.querySelector(`[data-testid="${id}"]`)?.getBoundingClientRect().width ?? null;
+    return { window: innerWidth, sidebar: width("sidebar"), main: width("chat-main"), header: width("chat-header") };
+  });
+
+test("the sidebar and the header at 1280 x 800 and at 900 x 600", async ({ host }, testInfo) => {
+  await signIn(host);
+  for (let i = 1; i <= 3; i++) {
+    await clickUntil(host, '[data-testid="sidebar-new-chat"]', async () => (await rowCount(host)) === i, `conversation ${i}`);
+  }
+
+  const shoot = async (name: string) => {
+    const file = testInfo.outputPath(`${name}.png`);
+    await host.screenshot(file);
+    await testInfo.attach(name, { path: file, contentType: "image/png" });
+  };
+  const windowId = host.xdotool("search", "--onlyvisible", "--name", "^Nakhlora AI$").trim().split("\n")[0];
+
+  for (const [width, height] of [
+    [1280, 800],
+    [900, 600],
+  ]) {
+    host.xdotool("windowsize", windowId, String(width), String(height));
+    await host.waitFor(async () => (await host.run(() => innerWidth)) === width, { message: `the page at ${width} px` });
+    // The panel slides in when it opens: wait until it has arrived.
+    await host.waitFor(
+      () =>
+        host.run(() => {
+          const panel = document.querySelector('[data-testid="sidebar"]')!;
+          return panel.getBoundingClientRect().x === 0 && getComputedStyle(panel).opacity === "1";
+        }),
+      { message: "the sidebar to settle" },
+    );
+    expect(await layout(host)).toEqual({ window: width, sidebar: 280, main: width - 280, header: null });
+    await shoot(`sidebar-${width}x${height}`);
+
+    await clickUntil(host, '[title="Close sidebar"]', () => exists(host, "chat-header"), "the header");
+    // The header fades in: wait until it has arrived.
+    await host.waitFor(
+      () => host.run(() => getComputedStyle(document.querySelector('[data-testid="chat-header"]')!).opacity === "1"),
+      { message: "the header to settle" },
+    );
+    expect(await layout(host)).toEqual({ window: width, sidebar: null, main: width, header: width });
+    await shoot(`header-${width}x${height}`);
+    await clickUntil(host, '[title="Open sidebar (Ctrl+B)"]', () => exists(host, "sidebar"), "the sidebar again");
+  }
+});
