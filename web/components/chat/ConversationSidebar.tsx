@@ -36,8 +36,8 @@ export function ConversationSidebar() {
   const [searchQuery, setSearchQuery] = useState("");
   const rename = useRename();
 
-  // The field shows each keystroke at once; the list follows in the background, so a
-  // keystroke that brings back hundreds of rows never holds up typing.
+  // The field shows each keystroke at once and the list follows in a background render,
+  // so typing stays quick even when a keystroke brings back hundreds of rows.
   const deferredQuery = useDeferredValue(searchQuery);
   const groups = groupConversations(conversations, deferredQuery);
 

@@ -1,4 +1,5 @@
 import type { Locator, Page } from "@playwright/test";
+import { en } from "../../../i18n/translations";
 import type { LanguageCase } from "../support/languages";
 import { AuthPage } from "./AuthPage";
 
@@ -29,9 +30,10 @@ export class ChatPage {
   readonly headerNewChat: Locator;
   readonly toasts: Locator;
 
+  /** `t`: the texts of the language the page shows. */
   constructor(
     readonly page: Page,
-    readonly t: Texts,
+    readonly t: Texts = en,
   ) {
     this.workspace = page.getByTestId("chat-workspace");
     this.main = page.getByTestId("chat-main");
