@@ -35,23 +35,23 @@ interface RowCounter {
 
 const PROBE = "__benchProbe";
 
-/** Serialised into the page: times key presses and watches the frames that follow each. */
+/** Serialised into the page: times key presses and the frames that follow each. */
 function installProbe(name: string): void {
   const probe: Probe = { samples: { search: [], rename: [] }, pressedAt: 0, longestFrame: 0 };
   (window as unknown as Record<string, Probe>)[name] = probe;
-  let watch = 0;
-  const nextFrame = (previous: number, own: number) => (now: number) => {
-    if (own !== watch) return;
-    probe.longestFrame = Math.max(probe.longestFrame, now - previous);
-    requestAnimationFrame(nextFrame(now, own));
+  // Frames are timed all along; a press starts a new record of the longest one.
+  let previousFrame = 0;
+  const frame = (now: number) => {
+    if (previousFrame) probe.longestFrame = Math.max(probe.longestFrame, now - previousFrame);
+    previousFrame = now;
+    requestAnimationFrame(frame);
   };
+  requestAnimationFrame(frame);
   addEventListener(
     "keydown",
     () => {
       probe.pressedAt = performance.now();
       probe.longestFrame = 0;
-      const own = ++watch;
-      requestAnimationFrame((now) => requestAnimationFrame(nextFrame(now, own)));
     },
     true,
   );
