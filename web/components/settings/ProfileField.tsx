@@ -1,0 +1,33 @@
+"use client";
+
+import { useId } from "react";
+import { cn } from "@/lib/utils";
+import { FIELD_CLASS, LABEL_CLASS } from "./fieldStyle";
+
+interface ProfileFieldProps {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  /** Runs when the field loses focus, also when nothing was changed. */
+  onCommit: () => void;
+}
+
+/** A labelled text field of the profile tab; any text is accepted as it is. */
+export function ProfileField({ label, value, onChange, onCommit }: ProfileFieldProps) {
+  const id = useId();
+  return (
+    <div>
+      <label htmlFor={id} className={LABEL_CLASS}>
+        {label}
+      </label>
+      <input
+        id={id}
+        type="text"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+        onBlur={onCommit}
+        className={cn(FIELD_CLASS, "focus:ring-2 focus:ring-brand-secondary/30 focus:outline-none")}
+      />
+    </div>
+  );
+}
