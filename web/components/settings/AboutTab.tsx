@@ -42,13 +42,14 @@ export function AboutTab() {
       </div>
       <div className="flex flex-col gap-3">
         <AboutCard icon={Info} tint="bg-brand-secondary/10 text-brand-secondary" title={t("version")}>
-          {`${t("version")} 1.0 — First Release (2026)`}
+          {/* The English part isolated, so its parentheses stay in place in a right-to-left layout. */}
+          {t("version")} <bdi>1.0 — First Release (2026)</bdi>
         </AboutCard>
         <AboutCard icon={Cpu} tint="bg-[#a855f7]/10 text-[#a855f7]" title={t("builtWith")}>
           {t("builtWith")} <span className="font-medium text-foreground">{t("poweredBy")}</span>
         </AboutCard>
         <AboutCard icon={Heart} tint="bg-[#10b981]/10 text-[#10b981]" title="Development">
-          We are actively working on developing and improving the platform. New features and updates are coming soon!
+          <bdi>We are actively working on developing and improving the platform. New features and updates are coming soon!</bdi>
         </AboutCard>
         <AboutCard icon={Globe} tint="bg-[#f59e0b]/10 text-[#f59e0b]" title="Technology Stack">
           <ul className="-mt-1 flex flex-wrap gap-1.5">

@@ -52,8 +52,9 @@ export function PrivacyTab() {
           <Shield size={14} className="text-brand-secondary" aria-hidden />
           Security
         </h3>
+        {/* Isolated, so the English sentence keeps its full stop at its end in a right-to-left layout. */}
         <p className="text-[11px] text-muted-foreground">
-          Your data is encrypted end-to-end. We never share your conversations with third parties.
+          <bdi>Your data is encrypted end-to-end. We never share your conversations with third parties.</bdi>
         </p>
       </div>
     </div>

@@ -60,7 +60,7 @@ export function SettingsPanel() {
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
-          className="fixed inset-0 z-50 flex flex-col bg-background"
+          className="fixed inset-0 z-50 flex flex-col bg-background text-start"
         >
           <SettingsHeader titleId={titleId} />
           <div className="flex min-h-0 flex-1 flex-col md:flex-row">

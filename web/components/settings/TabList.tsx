@@ -18,7 +18,7 @@ export function TabList({ active, onSelect }: TabListProps) {
   return (
     <nav
       role="tablist"
-      className="scrollbar-none flex shrink-0 gap-1 overflow-x-auto border-b border-border p-2 md:w-56 md:flex-col md:overflow-x-visible md:overflow-y-auto md:border-r md:border-b-0 md:p-4"
+      className="scrollbar-none flex shrink-0 gap-1 overflow-x-auto border-b border-border p-2 md:w-56 md:flex-col md:overflow-x-visible md:overflow-y-auto md:border-e md:border-b-0 md:p-4"
     >
       {SETTINGS_TABS.map(({ id, label, icon: Icon }) => {
         const selected = id === active;
