@@ -1,5 +1,6 @@
 "use client";
 
+import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { ChatHeader } from "./ChatHeader";
 import { ConversationSidebar } from "./ConversationSidebar";
 import { ToastStack } from "./ToastStack";
@@ -17,7 +18,7 @@ export default function ChatWorkspace() {
         <ChatHeader />
         {/* ConversationView mounts here and fills the rest of the column. */}
       </main>
-      {/* SettingsPanel mounts here: a full-window layer (level 50) while isSettingsOpen. */}
+      <SettingsPanel />
       <ToastStack />
     </div>
   );
