@@ -36,12 +36,15 @@
  *   host.windowGeometry()         the main window's {x, y, width, height} on the X screen.
  *   host.windowCount()            how many top-level windows named "Nakhlora AI" exist.
  *   host.xdotool(...args)         run xdotool on the host's display (pointer, keyboard).
- *   host.click(selector)          a real left click (xdotool) in the middle of the element.
+ *   host.click(selector, text?)   a real left click (xdotool) in the middle of the element; with
+ *                                 `text`, of the first match whose text starts with it.
  *   host.pressAt(x, y, opts)      press the left button at screen (x, y) (a point of the web
  *                                 view), wait until the page got the press and the host has
  *                                 handled what the page sent for it, optionally move by
  *                                 opts.moveBy in opts.steps steps, and release.
  *   host.pagePointToScreen(x, y)  page (CSS) coordinates to X screen coordinates.
+ *   host.alertText()              the text of the page's open alert/confirm box, null if none.
+ *   host.answerAlert(answer)      press OK ("accept") or Cancel ("dismiss") in that box.
  *   host.notifications()          Notify calls the fake notification server recorded.
  *   host.dir                      the private folder (home, XDG folders, downloads, logs).
  *   host.downloads                the download folder the program saves into.
@@ -342,14 +345,20 @@ export class Host {
     return { x: window.x + Math.round(x), y: window.y + Math.round(y) };
   }
 
-  async click(selector: string): Promise<void> {
-    const center = await this.run((query: string) => {
-      const element = document.querySelector(query);
-      if (element === null) return null;
-      const rect = element.getBoundingClientRect();
-      return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
-    }, selector);
-    if (center === null) throw new Error(`no element matches ${selector}`);
+  async click(selector: string, text?: string): Promise<void> {
+    const center = await this.run(
+      (query: string, wanted: string | null) => {
+        const element = Array.from(document.querySelectorAll(query)).find(
+          (e) => wanted === null || (e.textContent ?? "").trim().startsWith(wanted),
+        );
+        if (element === undefined) return null;
+        const rect = element.getBoundingClientRect();
+        return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+      },
+      selector,
+      text ?? null,
+    );
+    if (center === null) throw new Error(`no element matches ${selector}${text === undefined ? "" : ` and reads ${text}`}`);
     const point = await this.pagePointToScreen(center.x, center.y);
     this.xdotool("mousemove", String(point.x), String(point.y), "click", "1");
   }
@@ -377,6 +386,21 @@ export class Host {
       }
     }
     this.xdotool("mouseup", "1");
+  }
+
+  /** The text of the page's open alert, confirmation or prompt box, or null while none is open. */
+  async alertText(): Promise<string | null> {
+    try {
+      return (await request(this.session("/alert/text"), "GET")) as string;
+    } catch (error) {
+      if (error instanceof WebDriverError && error.message.includes("no such alert")) return null;
+      throw error;
+    }
+  }
+
+  /** Answers the open box as the user would with OK (accept) or Cancel (dismiss). */
+  async answerAlert(answer: "accept" | "dismiss"): Promise<void> {
+    await request(this.session(`/alert/${answer}`), "POST", {});
   }
 
   async notifications(): Promise<RecordedNotification[]> {
@@ -530,7 +554,11 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
 
     const created = (await request(`${driverUrl}/session`, "POST", {
       capabilities: {
-        alwaysMatch: { "webkitgtk:browserOptions": { binary: APP_AUTOMATION, args: ["--automation"] } },
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: APP_AUTOMATION, args: ["--automation"] },
+          // A box the page opens stays open for the test to read and answer.
+          unhandledPromptBehavior: "ignore",
+        },
       },
     })) as { sessionId: string };
     const host = new Host(dir, env as NodeJS.ProcessEnv, driverUrl, created.sessionId, processes, logFile);
