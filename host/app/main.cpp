@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 
 #include "core/context.hpp"
@@ -34,9 +33,10 @@ std::optional<AppContext> build_context() {
   int error = pthread_create(
       &thread, &attributes,
       [](void* data) -> void* {
+        // Whatever goes wrong stays on this thread; no context is the failure.
         try {
           static_cast<Work*>(data)->context = make_context(generated::tables());
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
         }
         return nullptr;
       },

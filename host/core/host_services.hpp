@@ -115,7 +115,8 @@ class HostServices {
 
   // Shows a desktop notification under the application identifier; `done` as above.
   virtual void notify(const NotificationRequest& request, std::function<void(HostError)> done) = 0;
-  virtual PermissionState notification_permission() = 0;
+  // Whether notifications can be shown; `done` as above.
+  virtual void notification_permission(std::function<void(PermissionState)> done) = 0;
   // May ask the user; `done` as above.
   virtual void request_notification_permission(std::function<void(PermissionState)> done) = 0;
 

@@ -67,22 +67,31 @@ std::string request_path(std::string_view uri, std::string_view app_origin) {
   return decoded;
 }
 
-const BundleFile* resolve(const Bundle& bundle, std::string_view path) {
+const BundleFile* find_named(const Bundle& bundle, std::string_view path) {
   const std::string base = "/" + std::string(path);
-  for (const std::string& key : {base, base + ".html", base + "/index.html", std::string("/index.html")}) {
+  for (const std::string& key : {base, base + ".html", base + "/index.html"}) {
     if (const BundleFile* file = bundle.find(key)) return file;
   }
   return nullptr;
 }
 
-AppProtocol::AppProtocol(const Bundle& bundle, const std::string& policy, std::string app_origin)
+const BundleFile* resolve(const Bundle& bundle, std::string_view path) {
+  const BundleFile* file = find_named(bundle, path);
+  return file != nullptr ? file : bundle.find("/index.html");
+}
+
+AppProtocol::AppProtocol(Bundle bundle, const std::string& policy, std::string app_origin)
     : bundle_(bundle), origin_(std::move(app_origin)) {
   if (policy.empty()) return;
-  for (const BundleFile& file : bundle.files()) {
+  for (const BundleFile& file : bundle_.files()) {
     if (!file.path.ends_with(".html")) continue;
-    const std::array lists{bundle.script_hashes(), bundle.page_hashes(file.path)};
+    const std::array lists{bundle_.script_hashes(), bundle_.page_hashes(file.path)};
     page_policies_.emplace(file.path, complete_policy(policy, lists));
   }
+}
+
+bool AppProtocol::names_file(std::string_view uri) const {
+  return find_named(bundle_, request_path(uri, origin_)) != nullptr;
 }
 
 Response AppProtocol::answer(const Request& request) const {

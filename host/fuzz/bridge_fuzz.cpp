@@ -48,7 +48,7 @@ class AnsweringHost : public HostServices {
   std::optional<std::string> bundle_type() override { return std::nullopt; }
   void open_uri(const std::string&, std::function<void(HostError)> done) override { done(std::nullopt); }
   void notify(const NotificationRequest&, std::function<void(HostError)> done) override { done(std::nullopt); }
-  PermissionState notification_permission() override { return PermissionState::prompt; }
+  void notification_permission(std::function<void(PermissionState)> done) override { done(PermissionState::prompt); }
   void request_notification_permission(std::function<void(PermissionState)> done) override {
     done(PermissionState::denied);
   }

@@ -71,7 +71,7 @@ class FakeHost : public HostServices {
   void notify(const NotificationRequest& r, std::function<void(HostError)> done) override {
     finish("notify " + r.title + "|" + r.body.value_or("<none>"), std::move(done));
   }
-  PermissionState notification_permission() override { return permission; }
+  void notification_permission(std::function<void(PermissionState)> done) override { done(permission); }
   void request_notification_permission(std::function<void(PermissionState)> done) override {
     log.push_back("request_permission");
     if (defer) {
@@ -479,6 +479,20 @@ TEST_F(BridgeTest, LinkOpenOpensOnlyAddressesOfTheOpenPattern) {
       {"", false},
       {"https://example.com\n/x", false},
       {std::string("https://example.com\0/x", 22), false},
+      // Mail programs attach the files these parameters name.
+      {"mailto:a@example.com?subject=Hi&body=attach%20this", true},
+      {"mailto:a@example.com?attachment=/etc/passwd", false},
+      {"mailto:a@example.com?subject=x&attach=file:///home/u/.ssh/id_rsa", false},
+      {"mailto:a@example.com?ATTACH=x", false},
+      {"mailto:a@example.com?%61ttach=x", false},
+      {"mailto:a@example.com?%20attachment%20=x", false},
+      {"mailto:a@example.com?attach", false},
+      {"mailto:a@example.com?attached=x&attachments=y", true},
+      {"https://example.com/?attach=x", true},  // only mail addresses
+      // Long addresses: at most 8000 bytes.
+      {"https://example.com/" + std::string(7980, 'a'), true},
+      {"https://example.com/" + std::string(7981, 'a'), false},
+      {"https://example.com/" + std::string(100 * 1024, 'a'), false},
   };
   for (const auto& c : cases) {
     host.log.clear();
@@ -493,6 +507,10 @@ TEST_F(BridgeTest, LinkOpenOpensOnlyAddressesOfTheOpenPattern) {
   }
   expect_rejected(call("link.open", {{"path", "ftp://x.org"}}),
                   "not allowed to open `ftp://x.org`: it does not match the link opening pattern", "text");
+  expect_rejected(call("link.open", {{"path", "mailto:a@b.c?attach=x"}}),
+                  "not allowed to open `mailto:a@b.c?attach=x`: a mail address may not ask for attachments", "text");
+  expect_rejected(call("link.open", {{"path", "https://example.com/" + std::string(8000, 'a')}}),
+                  "invalid args `path` for command `link.open`: an address is at most 8000 bytes long", "text");
 }
 
 TEST_F(BridgeTest, OperationsTheHostFinishesLaterAnswerOnceWhenDone) {

@@ -100,6 +100,26 @@ TEST(AppProtocol, AnswersEveryRequestFromTheBundle) {
   }
 }
 
+TEST(AppProtocol, NamesAFileOnlyBeforeTheFallbackToTheChatPage) {
+  auto fixture = site();
+  AppProtocol protocol(fixture.bundle(), "", std::string(origin));
+  struct Case {
+    std::string_view uri;
+    bool named;
+  } cases[] = {
+      {"nakhlora://app/", true},  // the empty path is index.html itself
+      {"nakhlora://app/auth", true},
+      {"nakhlora://app/docs/", true},
+      {"nakhlora://app/Nakhlora%20AI_1.0.0_x64-setup.exe?download=1", true},
+      {"nakhlora://app/settings", false},
+      {"nakhlora://app/nakhlora_ai_logo.png", false},
+      {"nakhlora://app/LIGHT_LOGO.png/", true},
+      {"nakhlora://app/_next/static", false},
+      {"https://elsewhere/auth", true},  // not the app origin: the empty path, index.html
+  };
+  for (const Case& c : cases) EXPECT_EQ(protocol.names_file(c.uri), c.named) << c.uri;
+}
+
 TEST(AppProtocol, CompletesThePolicyWithTheAnsweringPagesHashes) {
   auto fixture = site();
   Bundle bundle = fixture.bundle();

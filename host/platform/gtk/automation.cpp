@@ -16,11 +16,11 @@ struct Target {
 };
 
 // The session asks for a web view for each browsing context it opens; this program has one.
-WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) noexcept {
   return static_cast<Target*>(data)->view;
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) noexcept {
   auto* target = static_cast<Target*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, target->name.c_str());
@@ -30,12 +30,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), target);
 }
 
+// A session that ends closes its browsing context: the window closes and the program ends as when
+// the user closes it (so that it ends through its own shutdown, not by a kill).
+void on_close(WebKitWebView* view, gpointer) noexcept {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
+}
+
 }  // namespace
 
 void allow_automation(WebKitWebContext* context, WebKitWebView* view, std::string_view name, std::string_view version) {
   auto* target = new Target{view, std::string(name)};
   std::sscanf(std::string(version).c_str(), "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT, &target->major, &target->minor, &target->micro);
   webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
   g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), target,
                         [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, G_CONNECT_DEFAULT);
 }

@@ -1,5 +1,9 @@
 #include "platform/gtk/bridge_channel.hpp"
 
+#include <memory>
+#include <utility>
+
+#include "core/contained.hpp"
 #include "platform/gtk/origin.hpp"
 #include "platform/gtk/page_scripts.hpp"
 
@@ -28,48 +32,89 @@ BridgeChannel::~BridgeChannel() {
   g_object_unref(view_);
 }
 
-void BridgeChannel::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void BridgeChannel::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* self = static_cast<BridgeChannel*>(data);
   // The view's address changes as soon as a load starts; only a committed document is the one
-  // whose scripts can post.
-  self->committed_origin_ = origin_of(webkit_web_view_get_uri(view));
+  // whose scripts can post. Should that fail, no document counts as local.
+  if (!contained("noting the committed page", [self, view] {
+        self->committed_origin_ = origin_of(webkit_web_view_get_uri(view));
+      })) {
+    self->committed_origin_.clear();
+  }
   self->bridge_.forget_listeners(self->webview_label_);
 }
 
-gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                   gpointer data) {
-  auto* self = static_cast<BridgeChannel*>(data);
-  // Only the bridge's texts can carry the key; anything else gets the channel's automatic
-  // `undefined`, which the bridge script treats as no answer.
-  if (!jsc_value_is_string(value)) return TRUE;
-  gchar* text = jsc_value_to_string(value);
-  std::string message = text != nullptr ? text : "";
-  g_free(text);
+namespace {
 
-  CallerInfo caller{self->window_label_, self->webview_label_,
-                    !self->committed_origin_.empty() && self->committed_origin_ == self->app_origin_};
-  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  webkit_script_message_reply_ref(reply);
-  self->bridge_.handle(message, caller, [reply, context](Reply answer) {
+// The page's promise for one message: answered at most once, now or later, and let go of when
+// nobody can answer it any more.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() { release(); }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const Reply& answer) {
+    if (reply_ == nullptr) return;
     switch (answer.kind()) {
       case Reply::Kind::resolve: {
         // Values travel as JSON text, so that the bridge script can tell them from the
         // `undefined` of an ignored message.
-        JSCValue* result = jsc_value_new_string(context, answer.value_text().c_str());
-        webkit_script_message_reply_return_value(reply, result);
+        std::string text;
+        if (!contained("answering the page", [&] { text = answer.value_text(); })) return fail("the host could not answer");
+        JSCValue* result = jsc_value_new_string(context_, text.c_str());
+        webkit_script_message_reply_return_value(reply_, result);
         g_object_unref(result);
         break;
       }
       case Reply::Kind::reject:
-        webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+        webkit_script_message_reply_return_error_message(reply_, answer.error().c_str());
         break;
       case Reply::Kind::ignore:
         break;
     }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    release();
+  }
+
+  void fail(const char* why) {
+    if (reply_ == nullptr) return;
+    webkit_script_message_reply_return_error_message(reply_, why);
+    release();
+  }
+
+ private:
+  void release() {
+    if (reply_ == nullptr) return;
+    webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+    g_object_unref(context_);
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+}  // namespace
+
+gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer data) noexcept {
+  auto* self = static_cast<BridgeChannel*>(data);
+  // Only the bridge's texts can carry the key; anything else gets the channel's automatic
+  // `undefined`, which the bridge script treats as no answer.
+  if (!jsc_value_is_string(value)) return TRUE;
+  std::shared_ptr<PendingReply> pending;
+  const bool handled = contained("handling a page message", [&] {
+    pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    std::unique_ptr<gchar, decltype(&g_free)> text(jsc_value_to_string(value), g_free);
+    std::string_view message = text ? text.get() : "";
+    CallerInfo caller{self->window_label_, self->webview_label_,
+                      !self->committed_origin_.empty() && self->committed_origin_ == self->app_origin_};
+    self->bridge_.handle(message, caller, [pending](Reply answer) { pending->answer(answer); });
   });
+  // Had handling thrown before the bridge answered, the page still gets an answer.
+  if (!handled && pending) pending->fail("the host could not handle the message");
   return TRUE;
 }
 

@@ -1,33 +1,32 @@
 #include "platform/gtk/downloads.hpp"
 
-#include <fcntl.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "core/contained.hpp"
+#include "core/download_files.hpp"
 #include "platform/gtk/origin.hpp"
 
 namespace nakhlora::gtk {
 
 namespace {
 
-std::string download_folder() {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  return folder != nullptr ? folder : g_get_home_dir();
+std::string user_download_folder() {
+  return download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
 }
 
-// A download from the app protocol, answered and written on a worker thread.
-struct BundleDownload {
-  const AppProtocol* protocol;
-  std::string uri;
-};
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+// In pieces, so that a cancelled download stops soon.
+bool write_all(int fd, std::span<const std::uint8_t> bytes, GCancellable* cancellable) {
+  constexpr std::size_t piece = 1 << 20;
   while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (g_cancellable_is_cancelled(cancellable)) return false;
+    ssize_t written = write(fd, bytes.data(), std::min(bytes.size(), piece));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -35,86 +34,136 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-void save_from_bundle(GTask* task, gpointer, gpointer data, GCancellable*) {
-  auto* job = static_cast<BundleDownload*>(data);
-  const std::string& origin = job->protocol->origin();
-  Response response = job->protocol->answer({job->uri, origin});
-  std::string path = request_path(job->uri, origin);
-  auto reserved = reserve_download_file(download_folder(), path.substr(path.rfind('/') + 1));
+// Answered and written on a worker; an unfinished file does not stay behind.
+void save(const AppProtocol& protocol, const std::string& uri, const std::string& folder, const std::string& name,
+          GCancellable* cancellable) {
+  Response response = protocol.answer({uri, protocol.origin()});
+  if (g_cancellable_is_cancelled(cancellable)) return;
+  auto reserved = reserve_download_file(folder, name);
   if (!reserved) {
-    g_warning("cannot save the download of %s: the download folder is not writable", job->uri.c_str());
-  } else {
-    if (!write_all(reserved->fd, response.body.bytes())) {
-      g_warning("cannot save the download of %s to %s", job->uri.c_str(), reserved->path.c_str());
-    }
-    close(reserved->fd);
+    g_warning("cannot save the download of %s: %s is not writable", uri.c_str(), folder.c_str());
+    return;
   }
-  g_task_return_boolean(task, TRUE);
+  const bool saved = write_all(reserved->fd, response.body.bytes(), cancellable);
+  close(reserved->fd);
+  if (!saved) {
+    g_unlink(reserved->path.c_str());
+    g_warning("the download of %s was not saved", uri.c_str());
+  }
 }
 
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
-  auto reserved = reserve_download_file(download_folder(), suggested != nullptr ? suggested : "");
-  if (!reserved) {
-    webkit_download_cancel(download);
-    return TRUE;
+}  // namespace
+
+Downloads::Downloads(WebKitWebContext* context, std::shared_ptr<const AppProtocol> protocol, WorkerGroup& workers)
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), protocol_(std::move(protocol)), workers_(workers) {
+  started_handler_ = g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this);
+}
+
+Downloads::~Downloads() {
+  g_signal_handler_disconnect(context_, started_handler_);
+  for (WebKitDownload* download : running_) {
+    g_signal_handlers_disconnect_by_data(download, this);
+    g_object_unref(download);
   }
-  close(reserved->fd);
-  // The empty file is ours: WebKit may replace it, and nothing else.
-  webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, reserved->path.c_str());
+  g_object_unref(context_);
+}
+
+void Downloads::cancel_all() {
+  if (running_.empty()) return;
+  for (WebKitDownload* download : std::vector(running_)) webkit_download_cancel(download);
+  // WebKit reports each one finished once its network process has stopped it; a network process
+  // that is gone reports nothing, hence the time limit.
+  bool expired = false;
+  const guint timer = g_timeout_add_seconds(
+      5,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  while (!running_.empty() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+}
+
+void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) noexcept {
+  auto* self = static_cast<Downloads*>(data);
+  const bool handled = contained("starting a download", [self, download] {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (uri != nullptr && !std::string_view(uri).starts_with("blob:") && origin_of(uri) == self->protocol_->origin()) {
+      webkit_download_cancel(download);
+      self->save_from_bundle(uri);
+    } else {
+      self->track(download);
+    }
+  });
+  if (!handled) webkit_download_cancel(download);
+}
+
+void Downloads::save_from_bundle(std::string uri) {
+  // The file is named after the address; an address that names no file would otherwise be
+  // answered with the chat page, saved under the name asked for.
+  auto name = download_file_name(request_path(uri, protocol_->origin()));
+  if (!name) {
+    g_warning("not saving the download of %s: the name is empty or hidden", uri.c_str());
+    return;
+  }
+  if (!protocol_->names_file(uri)) {
+    g_warning("not saving the download of %s: there is no such file", uri.c_str());
+    return;
+  }
+  workers_.run(
+      [protocol = protocol_, uri, folder = user_download_folder(), name = *name](GCancellable* cancellable) {
+        save(*protocol, uri, folder, name, cancellable);
+      },
+      [](WorkerGroup::Outcome) {});
+}
+
+void Downloads::track(WebKitDownload* download) {
+  running_.reserve(running_.size() + 1);  // nothing after the reference below may throw
+  running_.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
+}
+
+gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) noexcept {
+  const bool decided = contained("choosing a download's file", [download, suggested] {
+    auto name = download_file_name(suggested != nullptr ? suggested : "");
+    if (!name) {
+      g_warning("not saving a download named \"%s\": the name is hidden", suggested);
+      webkit_download_cancel(download);
+      return;
+    }
+    const std::string folder = user_download_folder();
+    auto reserved = reserve_download_file(folder, *name);
+    if (!reserved) {
+      g_warning("cannot save a download: %s is not writable", folder.c_str());
+      webkit_download_cancel(download);
+      return;
+    }
+    close(reserved->fd);
+    // The empty file is ours: WebKit may replace it, and nothing else.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, reserved->path.c_str());
+  });
+  if (!decided) webkit_download_cancel(download);
   return TRUE;
 }
 
-// A download that fails leaves no empty placeholder behind.
-void on_failed(WebKitDownload* download, GError*, gpointer) {
+// WebKit removes what it wrote of a failed download; the empty placeholder is ours to remove.
+void Downloads::on_failed(WebKitDownload* download, GError*, gpointer) noexcept {
   const char* destination = webkit_download_get_destination(download);
   GStatBuf info;
   if (destination != nullptr && g_stat(destination, &info) == 0 && info.st_size == 0) g_unlink(destination);
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  const auto* protocol = static_cast<const AppProtocol*>(data);
-  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  if (uri != nullptr && !std::string_view(uri).starts_with("blob:") && origin_of(uri) == protocol->origin()) {
-    auto* job = new BundleDownload{protocol, uri};
-    webkit_download_cancel(download);
-    GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
-    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<BundleDownload*>(p); });
-    g_task_run_in_thread(task, save_from_bundle);
-    g_object_unref(task);
-    return;
-  }
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-  g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
-}
-
-}  // namespace
-
-void save_downloads(WebKitWebContext* context, const AppProtocol& protocol) {
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), const_cast<AppProtocol*>(&protocol));
-}
-
-std::optional<ReservedFile> reserve_download_file(const std::string& folder, const std::string& suggested) {
-  gchar* base = g_path_get_basename(suggested.empty() ? "download" : suggested.c_str());
-  std::string name = base;
-  g_free(base);
-  if (name == "." || name == ".." || name == G_DIR_SEPARATOR_S) name = "download";
-  // "setup.exe" -> "setup" + ".exe"; a leading dot belongs to the name.
-  auto dot = name.rfind('.');
-  bool has_extension = dot != std::string::npos && dot != 0;
-  std::string stem = has_extension ? name.substr(0, dot) : name;
-  std::string extension = has_extension ? name.substr(dot) : "";
-  g_mkdir_with_parents(folder.c_str(), 0755);
-  for (int n = 0; n < 10000; ++n) {
-    std::string candidate = n == 0 ? name : stem + " (" + std::to_string(n) + ")" + extension;
-    gchar* path = g_build_filename(folder.c_str(), candidate.c_str(), nullptr);
-    std::string full = path;
-    g_free(path);
-    int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return ReservedFile{fd, full};
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
+void Downloads::on_finished(WebKitDownload* download, gpointer data) noexcept {
+  auto* self = static_cast<Downloads*>(data);
+  auto found = std::find(self->running_.begin(), self->running_.end(), download);
+  if (found == self->running_.end()) return;
+  self->running_.erase(found);
+  g_signal_handlers_disconnect_by_data(download, self);
+  g_object_unref(download);
 }
 
 }  // namespace nakhlora::gtk

@@ -1,30 +1,45 @@
-// Downloads of the web view (the installer link, the export file) land in the user's download
-// folder (the home folder when the desktop names none) under their suggested name, as
-// "name (1).ext", "name (2).ext", ... rather than over an existing file.
+// Downloads of the web view (the installer link, the export file): saved in the user's download
+// folder under their own name, never over an existing file (see core/download_files.hpp).
 #pragma once
 
 #include <webkit2/webkit2.h>
 
-#include <optional>
-#include <string>
+#include <memory>
+#include <vector>
 
 #include "core/protocol.hpp"
+#include "core/workers.hpp"
 
 namespace nakhlora::gtk {
 
-// Handles every download of `context`. WebKit fetches downloads in its network process, which
-// cannot reach the app protocol: those the host answers from `protocol` itself, which must
-// outlive the context.
-void save_downloads(WebKitWebContext* context, const AppProtocol& protocol);
+class Downloads {
+ public:
+  // Handles every download of `context`. WebKit fetches downloads in its network process, which
+  // cannot reach the app protocol: those the host answers from `protocol` itself, on `workers`.
+  Downloads(WebKitWebContext* context, std::shared_ptr<const AppProtocol> protocol, WorkerGroup& workers);
+  ~Downloads();
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
 
-struct ReservedFile {
-  int fd;  // open for writing
-  std::string path;
+  // Cancels the downloads WebKit is running and waits until it has let go of them; their
+  // unfinished files are removed. (Bundle downloads belong to the worker group: draining it
+  // stops them.)
+  void cancel_all();
+
+ private:
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) noexcept;
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) noexcept;
+  static void on_failed(WebKitDownload* download, GError*, gpointer self) noexcept;
+  static void on_finished(WebKitDownload* download, gpointer self) noexcept;
+
+  void save_from_bundle(std::string uri);
+  void track(WebKitDownload* download);
+
+  WebKitWebContext* context_;
+  std::shared_ptr<const AppProtocol> protocol_;
+  WorkerGroup& workers_;
+  gulong started_handler_ = 0;
+  std::vector<WebKitDownload*> running_;  // the ones WebKit runs, each with a reference
 };
-
-// Creates the first of "name", "name (1).ext", ... in `folder` that does not exist yet, so that
-// nothing else can take it meanwhile. Only the last component of `suggested` counts. Nothing
-// when the folder cannot be written.
-std::optional<ReservedFile> reserve_download_file(const std::string& folder, const std::string& suggested);
 
 }  // namespace nakhlora::gtk

@@ -2,11 +2,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/acl.hpp"
 #include "core/bridge.hpp"
+#include "core/contained.hpp"
 #include "core/protocol.hpp"
+#include "core/workers.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/bridge_channel.hpp"
 #include "platform/gtk/downloads.hpp"
@@ -22,28 +26,60 @@ namespace nakhlora {
 namespace {
 
 struct Session {
+  enum class Page {
+    first_load,  // the app page has not finished loading yet
+    shown,       // it has
+    reloading,   // the web process died after it had; the app page is loading afresh
+  };
+
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  bool loaded = false;
+  std::string page;  // the app page's address
+  Page state = Page::first_load;
+  bool closed = false;  // the window is gone and the program ends
   std::optional<std::string> failure;
 };
 
+// The last (only) window closing ends the loop and, with it, the program.
+void on_window_destroyed(GtkWidget*, gpointer data) noexcept {
+  static_cast<Session*>(data)->closed = true;
+  gtk_main_quit();
+}
+
 // The pages own the zoom: the web view's zoom stays at 100 %.
-void keep_unzoomed(WebKitWebView* view, GParamSpec*, gpointer) {
+void keep_unzoomed(WebKitWebView* view, GParamSpec*, gpointer) noexcept {
   if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<Session*>(data)->loaded = true;
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<Session*>(data)->state = Session::Page::shown;
 }
 
-// A web process that dies before the first page loaded means the web view cannot run here.
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+// A web process that dies before the app page has loaded means the web view cannot run here,
+// and so does one that dies again while the page reloads after a crash. One that dies later
+// takes the page with it: the app page loads afresh, as after any full load.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) noexcept {
   auto* session = static_cast<Session*>(data);
-  if (!session->loaded) {
-    session->failure = "the web view's process ended before the page loaded";
-    gtk_widget_destroy(GTK_WIDGET(session->window));
+  if (session->closed) return;
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "ended";
+  if (session->state == Session::Page::shown) {
+    std::fprintf(stderr, "the web view's process %s; loading the app page afresh\n", why);
+    session->state = Session::Page::reloading;
+    webkit_web_view_load_uri(session->view, session->page.c_str());
+    return;
   }
+  contained("ending the program", [session, why] {
+    session->failure = std::string("the web view's process ") + why +
+                       (session->state == Session::Page::first_load ? " before the page loaded"
+                                                                    : " again before the app page was reloaded");
+  });
+  if (!session->failure) session->failure.emplace();
+  gtk_widget_destroy(GTK_WIDGET(session->window));
+}
+
+// Nothing of a run is stored: no cache, cookies or site data on disk.
+WebKitWebContext* create_web_context() {
+  return webkit_web_context_new_ephemeral();
 }
 
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
@@ -75,15 +111,18 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   std::optional<BridgeKey> key = BridgeKey::generate();
   if (!key) return "cannot read the system's random source for the bridge key";
 
-  AppProtocol protocol(context.bundle, context.config.csp, gtk::app_origin);
-  WebKitWebContext* web_context = webkit_web_context_new();
-  gtk::register_app_scheme(web_context, protocol);
-  gtk::save_downloads(web_context, protocol);
+  auto protocol = std::make_shared<const AppProtocol>(context.bundle, context.config.csp, gtk::app_origin);
+  // Declared before everything that hands it work, so that it is gone last.
+  WorkerGroup workers;
+  WebKitWebContext* web_context = create_web_context();
+  gtk::register_app_scheme(web_context, protocol, workers);
+  gtk::Downloads downloads(web_context, protocol, workers);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   gtk::install_page_scripts(content, builder, *key, label, label);
 
   Session session;
+  session.page = app_origin + "/" + std::string(config.page);
   session.view = create_web_view(web_context, content, options.automation);
   if (session.view == nullptr) return "cannot create the web view";
   g_signal_connect(session.view, "notify::zoom-level", G_CALLBACK(keep_unzoomed), nullptr);
@@ -98,19 +137,20 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
 
   session.window = gtk::create_main_window(config, context.window_icon, window_icon_size, GTK_WIDGET(session.view));
   if (session.window == nullptr) return "cannot create the main window";
-  // The last (only) window closing ends the loop and, with it, the program.
-  g_signal_connect(session.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(session.window, "destroy", G_CALLBACK(on_window_destroyed), &session);
 
   gtk::GtkHostServices services(session.window, session.view, context.config);
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
 
-  const std::string page = app_origin + "/" + std::string(config.page);
-  webkit_web_view_load_uri(session.view, page.c_str());
+  webkit_web_view_load_uri(session.view, session.page.c_str());
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(session.window));
   if (config.focus) gtk_window_present(session.window);
   gtk_main();
 
+  // What is still in flight uses what this function owns: stop it before any of it goes.
+  downloads.cancel_all();
+  workers.drain();
   g_object_unref(content);
   g_object_unref(web_context);
   return session.failure;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "core/contained.hpp"
+
 namespace nakhlora::gtk {
 
 namespace {
@@ -75,7 +77,7 @@ GtkHostServices::~GtkHostServices() {
   g_object_unref(window_);
 }
 
-gboolean GtkHostServices::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+gboolean GtkHostServices::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
   // A double press also brings a GDK_2BUTTON_PRESS after its second press; the plain press is
   // the one a drag starts from.
   if (event->type == GDK_BUTTON_PRESS) {
@@ -242,16 +244,12 @@ void GtkHostServices::open_uri(const std::string& uri, std::function<void(HostEr
   auto* pending = new std::function<void(HostError)>(std::move(done));
   g_app_info_launch_default_for_uri_async(
       uri.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
+      [](GObject*, GAsyncResult* result, gpointer data) noexcept {
         std::unique_ptr<std::function<void(HostError)>> finish(static_cast<std::function<void(HostError)>*>(data));
         GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-          (*finish)(std::nullopt);
-        } else {
-          std::string text = error->message;
-          g_error_free(error);
-          (*finish)(text);
-        }
+        const bool opened = g_app_info_launch_default_for_uri_finish(result, &error);
+        contained("reporting an opened address", [&] { (*finish)(opened ? HostError() : HostError(error->message)); });
+        if (error != nullptr) g_error_free(error);
       },
       pending);
   g_object_unref(launch);
@@ -261,10 +259,12 @@ void GtkHostServices::notify(const NotificationRequest& request, std::function<v
   notifications_.notify(request, std::move(done));
 }
 
-PermissionState GtkHostServices::notification_permission() { return notifications_.permission(); }
+void GtkHostServices::notification_permission(std::function<void(PermissionState)> done) {
+  notifications_.permission(std::move(done));
+}
 
 void GtkHostServices::request_notification_permission(std::function<void(PermissionState)> done) {
-  done(notifications_.permission());
+  notifications_.permission(std::move(done));
 }
 
 void GtkHostServices::run_callback(const std::string&, std::uint64_t callback, const nlohmann::json& argument) {

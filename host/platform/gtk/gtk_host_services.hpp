@@ -47,7 +47,7 @@ class GtkHostServices final : public HostServices {
   void open_uri(const std::string& uri, std::function<void(HostError)> done) override;
 
   void notify(const NotificationRequest& request, std::function<void(HostError)> done) override;
-  PermissionState notification_permission() override;
+  void notification_permission(std::function<void(PermissionState)> done) override;
   void request_notification_permission(std::function<void(PermissionState)> done) override;
 
   void run_callback(const std::string& webview, std::uint64_t callback, const nlohmann::json& argument) override;
@@ -60,7 +60,7 @@ class GtkHostServices final : public HostServices {
     guint32 time = 0;
   };
 
-  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
 
   GdkWindowState window_state() const;
   int scale_factor() const;

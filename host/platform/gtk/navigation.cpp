@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/contained.hpp"
 #include "platform/gtk/origin.hpp"
 
 namespace nakhlora::gtk {
@@ -19,14 +20,16 @@ bool allowed_address(const char* uri, const std::string& app_origin) {
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
+                          gpointer data) noexcept {
   const auto& app_origin = *static_cast<const std::string*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (allowed_address(uri, app_origin)) return FALSE;  // WebKit's own handling, downloads included
+      bool allowed = false;
+      contained("deciding a navigation", [&] { allowed = allowed_address(uri, app_origin); });
+      if (allowed) return FALSE;  // WebKit's own handling, downloads included
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -41,7 +44,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 // Pages cannot open windows: a request for one that got past the policy loads nothing.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) noexcept { return nullptr; }
 
 }  // namespace
 

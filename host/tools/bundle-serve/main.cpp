@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/background_answer.hpp"
+#include "core/contained.hpp"
 #include "core/context.hpp"
 #include "core/protocol.hpp"
 
@@ -16,35 +17,48 @@ using namespace nakhlora;
 
 namespace {
 
+struct Server {
+  std::shared_ptr<const AppProtocol> protocol;
+  WorkerGroup workers;
+};
+
 // Back on the main loop: hand the decoded body to libsoup and resume the paused message.
-void finish(SoupServerMessage* msg, Response response) {
-  soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
-  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-  for (const auto& [name, value] : response.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
-  GBytes* body = take_bytes(std::move(response.body));
-  soup_message_body_append_bytes(soup_server_message_get_response_body(msg), body);
-  g_bytes_unref(body);
+void finish(SoupServerMessage* msg, std::optional<Response> response) {
+  const bool answered = response && contained("answering a request", [&] {
+    soup_server_message_set_status(msg, static_cast<guint>(response->status), nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    for (const auto& [name, value] : response->headers) {
+      soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    GBytes* body = take_bytes(std::move(response->body));
+    soup_message_body_append_bytes(soup_server_message_get_response_body(msg), body);
+    g_bytes_unref(body);
+  });
+  if (!answered) soup_server_message_set_status(msg, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
   soup_server_message_unpause(msg);
   g_object_unref(msg);
 }
 
-void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
-  const auto* protocol = static_cast<const AppProtocol*>(data);
+void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) noexcept {
+  auto* server = static_cast<Server*>(data);
   const char* method = soup_server_message_get_method(msg);
   if (g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0) {
     soup_server_message_set_status(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
     return;
   }
-  // The address as the page sees it: this server's origin, the raw path and the query.
-  GUri* uri = soup_server_message_get_uri(msg);
-  std::string address = protocol->origin() + g_uri_get_path(uri);
-  if (const char* query = g_uri_get_query(uri)) address += std::string("?") + query;
-  const char* origin = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Origin");
-
   soup_server_message_pause(msg);
   g_object_ref(msg);
-  answer_in_background(*protocol, std::move(address), origin != nullptr ? origin : protocol->origin(),
-                       [msg](Response response) { finish(msg, std::move(response)); });
+  const bool started = contained("taking a request", [server, msg] {
+    // The address as the page sees it: this server's origin, the raw path and the query.
+    GUri* uri = soup_server_message_get_uri(msg);
+    std::string address = server->protocol->origin() + g_uri_get_path(uri);
+    if (const char* query = g_uri_get_query(uri)) address += std::string("?") + query;
+    const char* origin = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Origin");
+    answer_in_background(server->workers, server->protocol, std::move(address),
+                         origin != nullptr ? origin : server->protocol->origin(),
+                         [msg](std::optional<Response> response) { finish(msg, std::move(response)); });
+  });
+  if (!started) finish(msg, std::nullopt);
 }
 
 }  // namespace
@@ -77,8 +91,8 @@ int main(int argc, char** argv) {
   g_free(origin);
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
-  AppProtocol protocol(context.bundle, context.config.csp, app_origin);
-  soup_server_add_handler(server, nullptr, handle, &protocol, nullptr);
+  Server answering{std::make_shared<const AppProtocol>(context.bundle, context.config.csp, app_origin), {}};
+  soup_server_add_handler(server, nullptr, handle, &answering, nullptr);
   std::printf("bundle-serve: serving the bundle on %s/\n", app_origin.c_str());
   std::fflush(stdout);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
