@@ -56,16 +56,16 @@ host: inputs
 	cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/host -j $(JOBS)
 
-# The core and the tools under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The core, the tools and the real host under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: inputs
-	cmake -S host -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DNAKHLORA_SANITIZE=ON -DNAKHLORA_HOST=OFF $(CMAKE_FLAGS) > /dev/null
+	cmake -S host -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DNAKHLORA_SANITIZE=ON -DNAKHLORA_HOST=ON $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
 
 # libFuzzer targets, built with clang.
 fuzz-build: inputs
 	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS) > /dev/null
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz protocol_fuzz
 
 # The release program, its desktop entry, icons and AppStream metadata as a .deb.
 package: host
@@ -102,10 +102,13 @@ test-web:
 test-e2e:
 	cd web && npm run --silent test:e2e
 
-# The real host (build/app-automation) driven through WebKitWebDriver, each test on its own
-# display and session bus.
+# The real host driven through WebKitWebDriver, each test on its own display and session bus:
+# the sanitizer build of app-automation, so that every WebDriver test is also a check for memory
+# errors, undefined behaviour and leaks. The release programs are covered by the window tests of
+# test-host and the real-host checks that start build/app itself.
+WEBDRIVER_APP ?= $(BUILD)/asan/app-automation
 test-webdriver:
-	cd web && npx playwright test -c tests/e2e/webdriver/playwright.config.ts
+	cd web && NAKHLORA_APP_AUTOMATION=$(WEBDRIVER_APP) npx playwright test -c tests/e2e/webdriver/playwright.config.ts
 
 FUZZ_SECONDS ?= 30
 test-fuzz:

@@ -1,10 +1,13 @@
 // Page messages into the bridge: key check, envelope parsing, allow-list and every command's
 // argument handling, with a window system behind it that answers everything.
 //
-// Input: one flag byte, then messages separated by NUL bytes, all sent to one bridge in order
+// Input: one flag byte, then messages separated by NUL bytes, all sent to the bridge in order
 // (so that listen / emit / unlisten sequences are reachable). Flag bits: 0 prefix each message
 // with the key, 1 the caller's page is local, 2 the caller's window is "main", 3 the caller's
 // web view is "main".
+//
+// As in the program, one bridge lives on from message to message; each input starts with the
+// window restored and no event listeners, as after a page load.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +34,7 @@ class AnsweringHost : public HostServices {
     return facts;
   }
   HostError minimize(const std::string&) override { return std::nullopt; }
+  void restore() { maximized_ = false; }
   HostError toggle_maximize(const std::string&) override {
     maximized_ = !maximized_;
     return std::nullopt;
@@ -73,8 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   const CallerInfo caller{(flags & 4) ? "main" : "other", (flags & 8) ? "main" : "side", (flags & 2) != 0};
 
-  AnsweringHost host;
-  Bridge bridge(BridgeKey::from_text(fuzz_key), make_app_acl(), make_config("https://s", "https://f"), host);
+  static AnsweringHost host;
+  static const AppConfig config = make_config("https://s", "https://f");
+  static Bridge bridge(BridgeKey::from_text(fuzz_key), make_app_acl(), config, host);
+  host.restore();
+  for (const char* webview : {"main", "side"}) bridge.forget_listeners(webview);
 
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   while (true) {

@@ -50,9 +50,17 @@
  *   host.downloads                the download folder the program saves into.
  *   host.env                      the environment the program runs in.
  *   host.log()                    the driver's and the program's standard output and error.
- *   host.close()                  end the session and every process; idempotent.
+ *   host.runInFrame(sel, fn, ...) run() in the frame that the element matching `sel` shows.
+ *   host.appPid(), webProcesses() the program's process id (null once it ended), its web processes.
+ *   host.exitStatus(), waitForExit()  how the program ended: its status, 128 + signal if killed.
+ *   host.pauseBus(paused)         stop (SIGSTOP) or resume the session bus daemon.
+ *   host.close()                  end the session (the program ends through its own shutdown)
+ *                                 and every process; idempotent. Returns the sanitizer reports
+ *                                 (see sanitizers.ts); the fixture fails a test that left any.
  *
  * Options (`HostOptions`):
+ *   program             the program to drive, default build/app-automation or
+ *                       $NAKHLORA_APP_AUTOMATION (make test-webdriver: the sanitizer build).
  *   notificationServer  run a fake freedesktop notification server on the private bus that
  *                       records each Notify call (default false: no server on the bus).
  *   env                 extra environment for the program (e.g. XDG variables of a test).
@@ -62,23 +70,24 @@
  *
  * Paths: the build folder is ../build relative to web/, or $NAKHLORA_BUILD.
  */
-import { spawn, spawnSync, type ChildProcess } from "node:child_process";
-import { existsSync } from "node:fs";
-import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import { createServer } from "node:net";
+import { spawnSync, type ChildProcess } from "node:child_process";
+import { existsSync, realpathSync } from "node:fs";
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { descendants, firstLine, freePort, start, stop, type Env } from "./processes";
+import { sanitizerEnv, sanitizerReports } from "./sanitizers";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const BUILD_DIR = process.env.NAKHLORA_BUILD ?? path.resolve(here, "../../../../build");
-export const APP_AUTOMATION = path.join(BUILD_DIR, "app-automation");
+export const APP_AUTOMATION = process.env.NAKHLORA_APP_AUTOMATION ?? path.join(BUILD_DIR, "app-automation");
 export const BUNDLE_SERVE = path.join(BUILD_DIR, "bundle-serve");
 export const FAKE_NOTIFICATION_SERVER = path.join(BUILD_DIR, "host", "fake-notification-server");
 export const WINDOW_TITLE = "Nakhlora AI";
 
 export interface HostOptions {
+  program?: string;
   notificationServer?: boolean;
   env?: Record<string, string>;
   screen?: { width: number; height: number };
@@ -101,81 +110,6 @@ export interface RecordedNotification {
   body: string;
   timeout: number;
   hints: Record<string, string>;
-}
-
-type Env = Record<string, string | undefined>;
-
-// ------------------------------------------------------------------------------------------
-// Child processes, each in its own process group so that a kill reaches its children too
-// (the driver's program and the program's web processes).
-
-const running = new Set<ChildProcess>();
-
-function killGroup(child: ChildProcess, signal: NodeJS.Signals): void {
-  if (child.pid === undefined) return;
-  try {
-    process.kill(-child.pid, signal);
-  } catch {
-    // already gone
-  }
-}
-
-process.on("exit", () => {
-  for (const child of running) killGroup(child, "SIGKILL");
-});
-
-function start(command: string, args: string[], env: Env, logFile?: string): ChildProcess {
-  const child = spawn(command, args, { env: env as NodeJS.ProcessEnv, detached: true, stdio: ["ignore", "pipe", "pipe"] });
-  running.add(child);
-  child.once("exit", () => running.delete(child));
-  if (logFile) {
-    const append = (chunk: Buffer) => void writeFile(logFile, chunk, { flag: "a" }).catch(() => {});
-    child.stdout?.on("data", append);
-    child.stderr?.on("data", append);
-  }
-  return child;
-}
-
-async function stop(child: ChildProcess | undefined): Promise<void> {
-  if (child === undefined) return;
-  const exited = new Promise<void>((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) resolve();
-    else child.once("exit", () => resolve());
-  });
-  killGroup(child, "SIGTERM");
-  const timer = setTimeout(() => killGroup(child, "SIGKILL"), 3000);
-  await exited;
-  clearTimeout(timer);
-  // Helpers of the group may outlive its leader for a moment.
-  killGroup(child, "SIGKILL");
-  running.delete(child);
-}
-
-function firstLine(child: ChildProcess, what: string, timeoutMs = 10_000): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout! });
-    const timer = setTimeout(() => reject(new Error(`${what} did not start`)), timeoutMs);
-    lines.once("line", (line) => {
-      clearTimeout(timer);
-      lines.close();
-      resolve(line.trim());
-    });
-    child.once("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`${what} exited with status ${code}`));
-    });
-  });
-}
-
-async function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      server.close(() => resolve(typeof address === "object" && address ? address.port : 0));
-    });
-  });
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -236,17 +170,30 @@ function runnerScript(source: string): string {
 
 // ------------------------------------------------------------------------------------------
 
-export class Host {
-  private closed = false;
+interface HostParts {
+  dir: string;
+  env: NodeJS.ProcessEnv;
+  driverUrl: string;
+  sessionId: string;
+  processes: ChildProcess[]; // in the order they are stopped
+  driver: ChildProcess;
+  bus: ChildProcess;
+  program: string;
+  logFile: string;
+}
 
-  constructor(
-    readonly dir: string,
-    readonly env: NodeJS.ProcessEnv,
-    private readonly driverUrl: string,
-    private readonly sessionId: string,
-    private readonly processes: ChildProcess[],
-    private readonly logFile: string,
-  ) {}
+export class Host {
+  private closed: Promise<string[]> | null = null;
+  readonly dir: string;
+  readonly env: NodeJS.ProcessEnv;
+  private readonly driverUrl: string;
+  private readonly sessionId: string;
+  private readonly program: string;
+
+  constructor(private readonly parts: HostParts) {
+    ({ dir: this.dir, env: this.env, driverUrl: this.driverUrl, sessionId: this.sessionId } = parts);
+    this.program = realpathSync(parts.program);
+  }
 
   get downloads(): string {
     return path.join(this.dir, "downloads");
@@ -413,16 +360,68 @@ export class Host {
   }
 
   async log(): Promise<string> {
-    return existsSync(this.logFile) ? readFile(this.logFile, "utf8") : "";
+    return existsSync(this.parts.logFile) ? readFile(this.parts.logFile, "utf8") : "";
   }
 
-  async close(): Promise<void> {
-    if (this.closed) return;
-    this.closed = true;
-    await request(this.session(""), "DELETE", undefined, 5000).catch(() => {});
-    // Driver (with the program and its web processes) first, then what they used.
-    for (const child of this.processes) await stop(child);
-    await removeFolder(this.dir);
+  /** The program's process id while it runs (the driver starts it through a wrapper). */
+  appPid(): number | null {
+    return descendants(this.parts.driver.pid!).find((p) => p.exe === this.program)?.pid ?? null;
+  }
+
+  /** The program's web processes now. */
+  webProcesses(): number[] {
+    const app = this.appPid();
+    return app === null ? [] : descendants(app).filter((p) => p.name.startsWith("WebKitWebProces")).map((p) => p.pid);
+  }
+
+  /** How the program ended (its exit status, 128 + the signal if one ended it), null while it runs. */
+  async exitStatus(): Promise<number | null> {
+    const file = path.join(this.dir, "exit-status");
+    return existsSync(file) ? Number((await readFile(file, "utf8")).trim()) : null;
+  }
+
+  async waitForExit(timeoutMs = 20_000): Promise<number> {
+    const ended = await waitFor(
+      async () => {
+        const status = await this.exitStatus();
+        return status === null ? null : { status };
+      },
+      { timeoutMs, message: "the program to end" },
+    );
+    return ended.status;
+  }
+
+  /** Stops or resumes the session bus daemon, as a bus that hangs would. */
+  pauseBus(paused: boolean): void {
+    process.kill(this.parts.bus.pid!, paused ? "SIGSTOP" : "SIGCONT");
+  }
+
+  /** Like run(), in the frame that the first element matching `selector` shows. */
+  async runInFrame<A extends unknown[], R>(selector: string, fn: (...args: A) => R | Promise<R>, ...args: A): Promise<R> {
+    const element = await request(this.session("/element"), "POST", { using: "css selector", value: selector });
+    await request(this.session("/frame"), "POST", { id: element });
+    try {
+      return await this.run(fn, ...args);
+    } finally {
+      await request(this.session("/frame/parent"), "POST", {});
+    }
+  }
+
+  /**
+   * Ends the session, which closes the window, so that the program ends through its own
+   * shutdown; then stops everything else. Returns the sanitizers' reports. Idempotent.
+   */
+  close(): Promise<string[]> {
+    this.closed ??= (async () => {
+      await request(this.session(""), "DELETE", undefined, 20_000).catch(() => {});
+      await waitFor(() => this.appPid() === null, { timeoutMs: 20_000, message: "the program to end" }).catch(() => {});
+      // Driver (with the program and its web processes) first, then what they used.
+      for (const child of this.parts.processes) await stop(child);
+      const reports = await sanitizerReports(this.dir);
+      await removeFolder(this.dir);
+      return reports;
+    })();
+    return this.closed;
   }
 }
 
@@ -501,8 +500,15 @@ export async function startBundleServe(): Promise<{ url: string; close(): Promis
   return { url, close: () => stop(server) };
 }
 
+// The driver starts the program through this, so that how it ended can be read.
+const WRAPPER = `#!/bin/sh
+"$NAKHLORA_PROGRAM" "$@"
+echo $? > "$NAKHLORA_EXIT_STATUS"
+`;
+
 export async function startHost(options: HostOptions = {}): Promise<Host> {
-  for (const file of [APP_AUTOMATION, options.notificationServer ? FAKE_NOTIFICATION_SERVER : APP_AUTOMATION]) {
+  const program = options.program ?? APP_AUTOMATION;
+  for (const file of [program, options.notificationServer ? FAKE_NOTIFICATION_SERVER : program]) {
     if (!existsSync(file)) throw new Error(`${file} is missing: run \`make host\` first`);
   }
   const dir = await mkdtemp(path.join(tmpdir(), "nakhlora-webdriver-"));
@@ -536,8 +542,14 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
       // No accessibility bus and no settings daemon: both would be started on demand and outlive the test.
       NO_AT_BRIDGE: "1",
       GSETTINGS_BACKEND: "memory",
+      NAKHLORA_PROGRAM: program,
+      NAKHLORA_EXIT_STATUS: path.join(dir, "exit-status"),
+      ...sanitizerEnv(dir),
       ...options.env,
     };
+    const wrapper = path.join(dir, "app");
+    await writeFile(wrapper, WRAPPER);
+    await chmod(wrapper, 0o755);
     const display = await startDisplay(screen, env, logFile);
     processes.unshift(...display.processes);
 
@@ -555,13 +567,13 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
     const created = (await request(`${driverUrl}/session`, "POST", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: APP_AUTOMATION, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] },
           // A box the page opens stays open for the test to read and answer.
           unhandledPromptBehavior: "ignore",
         },
       },
     })) as { sessionId: string };
-    const host = new Host(dir, env as NodeJS.ProcessEnv, driverUrl, created.sessionId, processes, logFile);
+    const host = new Host({ dir, env: env as NodeJS.ProcessEnv, driverUrl, sessionId: created.sessionId, processes, driver, bus, program, logFile });
     try {
       await host.waitForPage();
     } catch (error) {
