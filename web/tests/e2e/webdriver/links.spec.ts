@@ -8,9 +8,12 @@ import path from "node:path";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
 
-const SCHEMES = ["http", "https", "mailto", "tel", "ftp"];
+const SCHEMES = ["http", "https", "mailto", "tel", "ftp", "file", "javascript", "data", "smb"];
+// file: addresses open with the handler of what they point to.
+const FILE_TYPES = ["text/plain", "inode/directory"];
 
-// A default handler for every scheme above that writes each address it is given to opened.txt.
+// A default handler for every scheme and file type above that writes each address it is given
+// to opened.txt.
 async function registerTestHandler(dir: string): Promise<void> {
   const opener = path.join(dir, "opener.sh");
   await writeFile(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${path.join(dir, "opened.txt")}"\n`);
@@ -24,14 +27,18 @@ async function registerTestHandler(dir: string): Promise<void> {
       "Type=Application",
       "Name=Test opener",
       `Exec=${opener} %u`,
-      `MimeType=${SCHEMES.map((s) => `x-scheme-handler/${s};`).join("")}`,
+      `MimeType=${[...SCHEMES.map((s) => `x-scheme-handler/${s}`), ...FILE_TYPES].map((type) => `${type};`).join("")}`,
       "NoDisplay=true",
       "",
     ].join("\n"),
   );
   await writeFile(
     path.join(dir, "config", "mimeapps.list"),
-    ["[Default Applications]", ...SCHEMES.map((s) => `x-scheme-handler/${s}=nakhlora-test-opener.desktop`), ""].join("\n"),
+    [
+      "[Default Applications]",
+      ...[...SCHEMES.map((s) => `x-scheme-handler/${s}`), ...FILE_TYPES].map((type) => `${type}=nakhlora-test-opener.desktop`),
+      "",
+    ].join("\n"),
   );
 }
 
@@ -81,6 +88,33 @@ test.describe("links and navigation", () => {
     expect(await opened(host)).toEqual(["https://example.com/path?q=1", "mailto:someone@example.com", "tel:5551234"]);
     expect(await pageState(host)).toEqual(before);
     expect(await host.windowCount()).toBe(1);
+  });
+
+  test("link.open hands no local, script, data, network-share, malformed, oversized or attaching address to the desktop", async ({
+    host,
+  }) => {
+    const refused = [
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "data:text/html,<script>alert(1)</script>",
+      "smb://server/share",
+      "https://example.com/\u0007bell",
+      "https://example.com/a\nb",
+      "https://example.com/a\r\nLocation: file:///etc/passwd",
+      "mailto:someone@example.com?attach=/etc/passwd",
+      "mailto:someone@example.com?subject=Hi&Attachment=%2Fhome%2Fu%2F.ssh%2Fid_rsa",
+    ];
+    const answers = await host.run(async (addresses: string[]) => {
+      const bridge = (window as unknown as { __HOST_BRIDGE__: { call(c: string, a: unknown): Promise<unknown> } }).__HOST_BRIDGE__;
+      const open = (path: string) => bridge.call("link.open", { path }).then(() => "opened", () => "refused");
+      return Promise.all([...addresses, `https://example.com/${"a".repeat(100 * 1024)}`].map(open));
+    }, refused);
+    expect(answers).toEqual(Array(refused.length + 1).fill("refused"));
+    // Had any of the others been handed to the desktop, its handler would have been started
+    // before this one's.
+    expect(await host.call("link.open", { path: "https://example.com/allowed" })).toEqual({ ok: null });
+    await host.waitFor(async () => (await opened(host)).length >= 1, { message: "the allowed address to open" });
+    expect(await opened(host)).toEqual(["https://example.com/allowed"]);
   });
 
   test("scripts get no window and cannot take the page elsewhere", async ({ host }) => {
@@ -140,4 +174,32 @@ test("downloads land in the download folder under their own name, never over an 
     "nakhlora-conversations.json",
   ]);
   expect(await pageState(host)).toEqual(before);
+});
+
+test.describe("without a download folder of the desktop's own", () => {
+  // A download folder set to the home folder itself counts as none.
+  test.use({
+    hostOptions: { setup: (dir) => writeFile(path.join(dir, "config", "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/"\n') },
+  });
+
+  test("downloads go to ~/Downloads; addresses that name no file and hidden names are not saved", async ({ host }) => {
+    const home = path.join(host.dir, "home");
+    const exportUrl = await host.run((text: string) => URL.createObjectURL(new Blob([text], { type: "application/json" })), "[]");
+    await placeLinks(host, [
+      { id: "no-file", href: "/no-such-file.png", download: "" },
+      { id: "page-name", href: "/settings", download: "settings.json" },
+      { id: "hidden", href: exportUrl, download: ".profile" },
+      { id: "export", href: exportUrl, download: "nakhlora-conversations.json" },
+    ]);
+    const before = await pageState(host);
+    for (const id of ["no-file", "page-name", "hidden", "export"]) await host.click(`#${id}`);
+
+    const saved = path.join(home, "Downloads", "nakhlora-conversations.json");
+    await host.waitFor(async () => existsSync(saved) && (await readFile(saved, "utf8")) === "[]", { message: "the export file" });
+    expect(await readdir(home)).toEqual(["Downloads"]);
+    // WebKit itself drops the leading dot of a name the page suggests (the host refuses any such
+    // name that still reaches it): nothing hidden is saved.
+    expect((await readdir(path.join(home, "Downloads"))).sort()).toEqual(["nakhlora-conversations.json", "profile.json"]);
+    expect(await pageState(host)).toEqual(before);
+  });
 });

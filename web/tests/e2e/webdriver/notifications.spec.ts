@@ -47,3 +47,35 @@ test("without a notification server, permission is denied and a notification is 
   const answer = await host.call("notification.notify", { options: { title: "Nobody listens" } });
   expect(answer).toEqual({ error: expect.stringContaining("org.freedesktop.Notifications") });
 });
+
+type Bridge = { call(command: string, args?: unknown): Promise<unknown> };
+
+// In the page: a notification is sent and, while it waits for the bus, the window and the
+// permission are asked about. Answers in the order they came.
+const notifyThenAskTheWindow = async () => {
+  const bridge = (window as unknown as { __HOST_BRIDGE__: Bridge }).__HOST_BRIDGE__;
+  const order: string[] = [];
+  const notified = bridge.call("notification.notify", { options: { title: "Stuck" } }).then(
+    () => order.push("notification shown"),
+    () => order.push("notification refused"),
+  );
+  order.push(`maximized: ${await bridge.call("window.isMaximized", { label: "main" })}`);
+  order.push(`permission granted: ${await bridge.call("notification.isPermissionGranted")}`);
+  await notified;
+  return order;
+};
+
+test.describe("with a notification server on a bus that stops answering", () => {
+  test.use({ hostOptions: { notificationServer: true } });
+
+  test("the window keeps answering and the permission comes from what the host already knows", async ({ host }) => {
+    expect(await host.call("notification.isPermissionGranted")).toEqual({ ok: true });
+    host.pauseBus(true);
+    try {
+      expect(await host.run(notifyThenAskTheWindow)).toEqual(["maximized: false", "permission granted: true", "notification refused"]);
+    } finally {
+      host.pauseBus(false);
+    }
+    expect(await host.call("notification.notify", { options: { title: "Later" } })).toEqual({ ok: null });
+  });
+});

@@ -1,0 +1,132 @@
+// Hostile messages from the page, end to end in the real host: each is answered or ignored as
+// the allow-list and the bridge's key say, nothing happens to the window, the host stays up and
+// the next legitimate command still works.
+import { test, expect } from "./fixtures";
+import type { Host } from "./harness";
+
+type Channel = { postMessage(message: unknown): Promise<unknown> };
+type Bridge = { call(command: string, args?: unknown): Promise<unknown> };
+
+// Commands of the host's families that the allow-list does not grant, and names outside them.
+const REFUSED = [
+  "window.maximize", "window.unmaximize", "window.unminimize", "window.setSize", "window.setMinSize",
+  "window.setPosition", "window.setTitle", "window.hide", "window.show", "window.create", "window.destroy",
+  "window.center", "window.setDecorations", "window.setAlwaysOnTop", "window.setFocus", "window.setIcon",
+  "window.setResizable", "window.startResizeDragging", "window.setCursorPosition", "window.setEnabled",
+  "webview.create", "webview.setWebviewSize", "webview.setWebviewPosition", "webview.setWebviewZoom",
+  "webview.webviewClose", "webview.reparent", "app.show", "app.hide", "app.setTheme", "event.once",
+  "link.reveal", "path.homeDir", "resources.open",
+];
+const NOT_FOUND = ["shell.execute", "shell.open", "process.exit", "process.restart", "fs.readFile", "http.fetch", "dialog.open", "os.platform"];
+
+// What must not change whatever the page sends.
+const windowState = async (host: Host) => ({
+  geometry: await host.windowGeometry(),
+  windows: await host.windowCount(),
+  title: await host.call("window.title", { label: "main" }),
+  minimized: await host.call("window.isMinimized", { label: "main" }),
+  maximized: await host.call("window.isMaximized", { label: "main" }),
+});
+
+test("messages without the key, or with a key of another run, are ignored whatever they carry", async ({ host }) => {
+  const before = await windowState(host);
+  const answers = await host.run(async () => {
+    const channel = (window as unknown as { webkit: { messageHandlers: Record<string, Channel> } }).webkit.messageHandlers.nakhlora;
+    const body = JSON.stringify({ cmd: "window.minimize", args: { label: "main" } });
+    const otherRun = Array.from(crypto.getRandomValues(new Uint8Array(32)), (b) => b.toString(16).padStart(2, "0")).join("");
+    const messages: Record<string, unknown> = {
+      "wrong key": `${"0".repeat(64)}\n${body}`,
+      "no key": body,
+      "key of another run": `${otherRun}\n${body}`,
+      "key of another run, lone surrogate": `${otherRun}\n{"cmd":"window.minimize","args":{"label":"main\uD800"}}`,
+      "key of another run, 64 MiB": `${otherRun}\n{"cmd":"window.minimize","args":{"pad":"${"x".repeat(64 * 1024 * 1024)}"}}`,
+      "not a text": { cmd: "window.minimize", args: { label: "main" } },
+    };
+    const entries = await Promise.all(
+      Object.entries(messages).map(async ([name, message]) => [name, (await channel.postMessage(message)) ?? "no answer"]),
+    );
+    return Object.fromEntries(entries);
+  });
+  expect(answers).toEqual({
+    "wrong key": "no answer",
+    "no key": "no answer",
+    "key of another run": "no answer",
+    "key of another run, lone surrogate": "no answer",
+    "key of another run, 64 MiB": "no answer",
+    "not a text": "no answer",
+  });
+  expect(await windowState(host)).toEqual(before);
+  expect(await host.call("app.name")).toEqual({ ok: "Nakhlora AI" });
+});
+
+test("keyed messages the bridge refuses: huge, deeply nested, broken text, and every command off the allow-list", async ({ host }) => {
+  const before = await windowState(host);
+  const answers = await host.run(
+    async (refused: string[], notFound: string[]) => {
+      const bridge = (window as unknown as { __HOST_BRIDGE__: Bridge }).__HOST_BRIDGE__;
+      const settle = (promise: Promise<unknown>) =>
+        promise.then(
+          (value) => ({ ok: value }),
+          (error) => ({ error: String(error) }),
+        );
+      let nested: unknown = {};
+      for (let depth = 0; depth < 5000; depth++) nested = { a: nested };
+      const answers: Record<string, unknown> = {
+        "64 MiB body": await settle(bridge.call("app.name", { pad: "x".repeat(64 * 1024 * 1024) })),
+        "nested 5000 deep": await settle(bridge.call("window.minimize", { label: "main", nested })),
+        "lone surrogate": await settle(bridge.call("window.minimize", { label: "main\uD800" })),
+      };
+      for (const command of [...refused, ...notFound]) answers[command] = await settle(bridge.call(command, { label: "main" }));
+      return answers;
+    },
+    REFUSED,
+    NOT_FOUND,
+  );
+  expect(answers).toEqual({
+    "64 MiB body": { ok: "Nakhlora AI" },
+    "nested 5000 deep": { error: "malformed message: nested more than 128 levels deep" },
+    "lone surrogate": { error: "malformed message: not valid JSON" },
+    ...Object.fromEntries(REFUSED.map((command) => [command, { error: `Command ${command} not allowed by ACL` }])),
+    ...Object.fromEntries(NOT_FOUND.map((command) => [command, { error: `Command ${command} not found` }])),
+  });
+  expect(await windowState(host)).toEqual(before);
+  expect(await host.call("window.toggleMaximize", { label: "main" })).toEqual({ ok: null });
+  await host.waitFor(async () => ((await host.call("window.isMaximized", { label: "main" })) as { ok: boolean }).ok, {
+    message: "the window to be maximised",
+  });
+});
+
+test("a frame of a foreign origin has no bridge, cannot reach the page's, and is not heard", async ({ host }) => {
+  const before = await windowState(host);
+  await host.run(
+    () =>
+      new Promise<void>((resolve) => {
+        const frame = document.createElement("iframe");
+        frame.id = "foreign";
+        // Scripts, but not the page's origin: the frame's origin is opaque.
+        frame.setAttribute("sandbox", "allow-scripts");
+        frame.srcdoc = "<p>elsewhere</p>";
+        frame.onload = () => resolve();
+        document.body.append(frame);
+      }),
+  );
+  const seen = await host.runInFrame("#foreign", async () => {
+    const w = window as unknown as { __HOST_BRIDGE__?: unknown; webkit?: { messageHandlers?: Record<string, Channel> } };
+    let parentBridge: string;
+    try {
+      parentBridge = typeof (parent as unknown as { __HOST_BRIDGE__?: unknown }).__HOST_BRIDGE__;
+    } catch {
+      parentBridge = "out of reach";
+    }
+    const channel = w.webkit?.messageHandlers?.nakhlora;
+    const body = JSON.stringify({ cmd: "window.minimize", args: { label: "main" } });
+    const answers = channel
+      ? await Promise.all([body, `${"f".repeat(64)}\n${body}`].map(async (m) => (await channel.postMessage(m)) ?? "no answer"))
+      : [];
+    return { origin: location.origin, bridge: typeof w.__HOST_BRIDGE__, parentBridge, answers };
+  });
+  // The channel reaches every frame; without the key, what the frame posts gets no answer.
+  expect(seen).toEqual({ origin: "null", bridge: "undefined", parentBridge: "out of reach", answers: ["no answer", "no answer"] });
+  expect(await windowState(host)).toEqual(before);
+  expect(await host.call("app.version")).toEqual({ ok: "1.0.0" });
+});
