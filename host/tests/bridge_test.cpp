@@ -362,6 +362,8 @@ TEST_F(BridgeTest, MalformedBodiesAreRejected) {
       {std::string(200, '[') + std::string(200, ']'), "malformed message: nested more than 128 levels deep"},
       {R"({"cmd":"event.emit","args":{"event":"a","payload":)" + std::string(100000, '[') + "}}",
        "malformed message: nested more than 128 levels deep"},
+      {R"({"cmd":"app.name","args":{"pad":")" + std::string(1024 * 1024, 'x') + "\"}}",
+       "malformed message: larger than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     auto replies = post(key + "\n" + c.body);
@@ -374,6 +376,11 @@ TEST_F(BridgeTest, MalformedBodiesAreRejected) {
   std::string deep_ok = R"({"cmd":"event.emit","args":{"event":"a","payload":)" + std::string(126, '[') +
                         R"("[[[[{{{{\"[[[")" + std::string(126, ']') + "}}";
   expect_resolved(post(key + "\n" + deep_ok)->at(0), nullptr, "deep payload");
+  // A body of exactly 1 MiB is still read.
+  std::string full = R"({"cmd":"app.name","args":{"pad":")";
+  full += std::string(1024 * 1024 - full.size() - 3, 'x') + "\"}}";
+  ASSERT_EQ(full.size(), 1024u * 1024u);
+  expect_resolved(post(key + "\n" + full)->at(0), "Nakhlora AI", "1 MiB body");
 }
 
 TEST_F(BridgeTest, ArgumentsOfTheWrongTypeAreRejectedByName) {

@@ -83,7 +83,7 @@ test("keyed messages the bridge refuses: huge, deeply nested, broken text, and e
     NOT_FOUND,
   );
   expect(answers).toEqual({
-    "64 MiB body": { ok: "Nakhlora AI" },
+    "64 MiB body": { error: "malformed message: larger than 1048576 bytes" },
     "nested 5000 deep": { error: "malformed message: nested more than 128 levels deep" },
     "lone surrogate": { error: "malformed message: not valid JSON" },
     ...Object.fromEntries(REFUSED.map((command) => [command, { error: `Command ${command} not allowed by ACL` }])),
