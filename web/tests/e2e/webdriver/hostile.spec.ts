@@ -97,6 +97,10 @@ test("keyed messages the bridge refuses: huge, deeply nested, broken text, and e
 });
 
 test("a frame of a foreign origin has no bridge, cannot reach the page's, and is not heard", async ({ host }) => {
+  // The start page moves on to the sign-in page; the frame goes into the page that stays.
+  await host.waitFor(() => host.run(() => document.querySelector('[data-testid="auth-form"]') !== null), {
+    message: "the sign-in page",
+  });
   const before = await windowState(host);
   await host.run(
     () =>

@@ -6,6 +6,7 @@
 // the X screen and driven with the real pointer.
 import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { copyFile } from "node:fs/promises";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
 
@@ -42,25 +43,28 @@ const colours = (file: string) => Number(spawnSync("identify", ["-format", "%k",
 
 /**
  * A screenshot of the whole screen once the page has painted (more than a plain background)
- * and two in a row are alike: what the page shows at rest.
+ * and nothing on it has changed for a second: what the page shows at rest, entrance motion over.
  */
 async function settledScreen(host: Host, file: string): Promise<void> {
-  const previous = `${file}.previous.png`;
-  await host.waitFor(
-    async () => {
-      await host.screenshotScreen(previous);
-      return colours(previous) > 256;
-    },
-    { message: "the page to paint" },
-  );
   await host.waitFor(
     async () => {
       await host.screenshotScreen(file);
-      const still = alike(file, previous);
-      if (!still) await host.screenshotScreen(previous);
-      return still;
+      return colours(file) > 256;
     },
-    { message: "the screen to settle" },
+    { message: "the page to paint" },
+  );
+  const latest = `${file}.latest.png`;
+  let since = Date.now();
+  await host.waitFor(
+    async () => {
+      await host.screenshotScreen(latest);
+      if (!alike(latest, file)) {
+        await copyFile(latest, file);
+        since = Date.now();
+      }
+      return Date.now() - since >= 1000;
+    },
+    { intervalMs: 200, message: "the screen to settle" },
   );
 }
 
