@@ -388,7 +388,7 @@ export class Host {
       },
       { timeoutMs, message: "the program to end" },
     );
-    return ended.status;
+    return ended!.status; // waitFor returns only a truthy value
   }
 
   /** Stops or resumes the session bus daemon, as a bus that hangs would. */
