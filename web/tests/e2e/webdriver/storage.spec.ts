@@ -5,7 +5,7 @@ import { existsSync } from "node:fs";
 import { readdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { test, expect } from "./fixtures";
-import type { Host } from "./harness";
+import { clickUntil, exists, rowCount, signIn } from "./workspace";
 
 // Caches that system libraries keep for every program: fonts, the graphics driver's shaders,
 // the media framework's plugin registry.
@@ -25,45 +25,38 @@ async function filesUnder(root: string, folder: string): Promise<string[]> {
   return found;
 }
 
-// Types into the field the test id names, with the real keyboard.
-async function type(host: Host, testId: string, text: string): Promise<void> {
-  await host.click(`[data-testid="${testId}"] input, input[data-testid="${testId}"]`);
-  host.xdotool("type", "--delay", "20", text);
-  await host.waitFor(
-    () => host.run((id: string) => document.querySelector<HTMLInputElement>(`[data-testid="${id}"] input, input[data-testid="${id}"]`)?.value, testId),
-    { message: `${testId} to be filled in` },
-  );
-}
-
 test("a whole run in a fresh home stores nothing but the exported file", async ({ host }) => {
-  await host.waitFor(() => host.run(() => document.querySelector('[data-testid="auth-form"]') !== null), { message: "the sign-in form" });
-  await type(host, "auth-email", "sara@example.com");
-  await type(host, "auth-password", "secret-words");
-  await host.click('[data-testid="auth-submit"]');
-  await host.waitFor(
-    () => host.run(() => location.pathname === "/" && document.querySelector('[data-testid="auth-form"]') === null),
-    { timeoutMs: 20_000, message: "the signed-in page" },
-  );
-
-  // Chat, where the workspace offers a composer.
-  const composer = await host.run(() => document.querySelector("textarea") !== null);
-  if (composer) {
+  await signIn(host);
+  // Chat: a conversation, with a message where the workspace has a composer.
+  host.xdotool("key", "ctrl+n");
+  await host.waitFor(async () => (await rowCount(host)) === 1, { message: "a conversation" });
+  if (await host.run(() => document.querySelector("textarea") !== null)) {
     await host.click("textarea");
     host.xdotool("type", "--delay", "20", "Hello there");
     host.xdotool("key", "Return");
-    await host.waitFor(() => host.run(() => document.body.innerText.includes("Hello there")), { message: "the message to show" });
+    await host.waitFor(() => host.run(() => document.body.innerText.includes("Hello there")), { message: "the message" });
   }
 
-  // The export, as the settings panel makes it: a download of the conversations as JSON.
-  await host.run(() => {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob(['[\n  {"id": "1"}\n]'], { type: "application/json" }));
-    link.download = "nakhlora-conversations.json";
-    document.body.append(link);
-    link.click();
-  });
+  // The export, from the settings panel's data tab.
+  host.xdotool("key", "ctrl+comma");
+  await host.waitFor(() => exists(host, "settings-panel"), { message: "the settings panel" });
+  const exportButton = () =>
+    host.run(() => Array.from(document.querySelectorAll("button")).some((b) => b.textContent?.startsWith("Export Data (")));
+  await clickUntil(host, '[role="tab"]:nth-child(6)', exportButton, "the data tab");
+  await host.click("button", "Export Data (");
   const exported = path.join(host.downloads, "nakhlora-conversations.json");
-  await host.waitFor(async () => existsSync(exported) && (await readFile(exported, "utf8")).length > 0, { message: "the export" });
+  await host.waitFor(
+    async () => {
+      try {
+        return existsSync(exported) && Array.isArray(JSON.parse(await readFile(exported, "utf8")));
+      } catch {
+        return false; // still being written
+      }
+    },
+    { timeoutMs: 30_000, message: "the export" },
+  );
+  host.xdotool("key", "Escape");
+  await host.waitFor(async () => !(await exists(host, "settings-panel")), { message: "the panel to close" });
 
   // Closed with the title bar's close button.
   await host.click('[data-testid="titlebar-close"]');
