@@ -111,11 +111,12 @@ test-webdriver:
 	cd web && NAKHLORA_APP_AUTOMATION=$(WEBDRIVER_APP) npx playwright test -c tests/e2e/webdriver/playwright.config.ts
 
 FUZZ_SECONDS ?= 30
+FUZZ_WORKERS ?= 1
 test-fuzz:
-	scripts/fuzz $(BUILD)/fuzz $(FUZZ_SECONDS)
+	scripts/fuzz $(BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 fuzz: fuzz-build
-	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=1800
+	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=1800 FUZZ_WORKERS=$(JOBS)
 
 bench: host
 	cmake -S host -B $(BUILD)/host -DNAKHLORA_BENCH=ON > /dev/null
