@@ -2,6 +2,7 @@
 
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { ChatHeader } from "./ChatHeader";
+import { ConversationView } from "./ConversationView";
 import { ConversationSidebar } from "./ConversationSidebar";
 import { ToastStack } from "./ToastStack";
 
@@ -16,7 +17,7 @@ export default function ChatWorkspace() {
       {/* May shrink to nothing rather than widen the row; frames the view's floating button. */}
       <main data-testid="chat-main" className="relative flex h-full min-w-0 flex-1 flex-col">
         <ChatHeader />
-        {/* ConversationView mounts here and fills the rest of the column. */}
+        <ConversationView />
       </main>
       <SettingsPanel />
       <ToastStack />

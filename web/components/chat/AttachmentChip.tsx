@@ -1,0 +1,41 @@
+"use client";
+
+import { FileText, Image as ImageIcon, X } from "lucide-react";
+import { motion } from "motion/react";
+import { formatFileSize } from "@/lib/fileSize";
+
+interface AttachmentChipProps {
+  file: File;
+  onRemove: () => void;
+}
+
+const HIDDEN = { opacity: 0, scale: 0.8 };
+
+/** A picked file above the composer's field: its kind, name and size, and a remove button. */
+export function AttachmentChip({ file, onRemove }: AttachmentChipProps) {
+  // A file whose kind the picker did not report counts as a document.
+  const Icon = file.type.startsWith("image/") ? ImageIcon : FileText;
+  return (
+    <motion.div
+      data-testid="attachment-chip"
+      initial={HIDDEN}
+      animate={{ opacity: 1, scale: 1 }}
+      exit={HIDDEN}
+      className="flex items-center gap-2 rounded-xl border border-border bg-surface px-3 py-2 text-sm"
+    >
+      <Icon size={14} className="shrink-0 text-brand-secondary" />
+      <div className="flex min-w-0 flex-col">
+        <span className="max-w-[120px] truncate text-xs text-foreground">{file.name}</span>
+        <span className="text-[10px] text-muted-foreground">{formatFileSize(file.size)}</span>
+      </div>
+      <button
+        type="button"
+        data-testid="attachment-remove"
+        onClick={onRemove}
+        className="ms-1 text-muted-foreground transition-colors hover:text-[#EF4444]"
+      >
+        <X size={14} />
+      </button>
+    </motion.div>
+  );
+}

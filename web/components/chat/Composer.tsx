@@ -1,0 +1,179 @@
+"use client";
+
+import { Mic, Paperclip, Send, Sparkles, Square } from "lucide-react";
+import { AnimatePresence, motion } from "motion/react";
+import { memo, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
+import { useAutosizeTextarea } from "@/hooks/useAutosizeTextarea";
+import { useTranslation } from "@/i18n";
+import { cn } from "@/lib/utils";
+import { AttachmentChip } from "./AttachmentChip";
+
+const MAX_FIELD_HEIGHT = 200;
+const FILE_KINDS = "image/*,.pdf,.doc,.docx,.txt,.csv,.json,.xlsx,.pptx";
+
+// The send slot swaps its buttons over 0.15 s; hover and press keep the default springs.
+const SLOT_HIDDEN = { opacity: 0, scale: 0.8 };
+const SLOT_SHOWN = { opacity: 1, scale: 1 };
+const SLOT_TIMING = { duration: 0.15 };
+const HOVER = { scale: 1.05, transition: {} };
+const PRESS = { scale: 0.95, transition: {} };
+const SLOT_BUTTON = "rounded-xl p-2 transition-colors duration-200";
+
+interface Attachment {
+  /** Tells apart two picks of the same file. */
+  id: number;
+  file: File;
+}
+
+export interface ComposerProps {
+  onSend: (text: string, files?: File[]) => void;
+  isTyping?: boolean;
+  onStopGeneration: () => void;
+}
+
+/** True for the Enter that confirms an input method's composition rather than ending a line. */
+const composing = (event: KeyboardEvent) => event.nativeEvent.isComposing || event.keyCode === 229;
+
+/** The field, picked files and buttons at the foot of the conversation. */
+export const Composer = memo(function Composer({ onSend, isTyping = false, onStopGeneration }: ComposerProps) {
+  const { t } = useTranslation();
+  const [input, setInput] = useState("");
+  const [attachments, setAttachments] = useState<Attachment[]>([]);
+  const [isFocused, setIsFocused] = useState(false);
+  const field = useRef<HTMLTextAreaElement>(null);
+  const picker = useRef<HTMLInputElement>(null);
+  const nextId = useRef(0);
+  useAutosizeTextarea(field, input, MAX_FIELD_HEIGHT);
+
+  const canSend = input.trim() !== "" || attachments.length > 0;
+
+  const send = () => {
+    const text = input.trim();
+    if (!text && attachments.length === 0) return;
+    onSend(text, attachments.length ? attachments.map((a) => a.file) : undefined);
+    setInput("");
+    setAttachments([]);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key !== "Enter" || event.shiftKey || composing(event)) return;
+    event.preventDefault();
+    send();
+  };
+
+  const onPick = (event: ChangeEvent<HTMLInputElement>) => {
+    const picked = Array.from(event.target.files ?? [], (file) => ({ id: nextId.current++, file }));
+    // Cleared, so that the same file can be picked again at once.
+    event.target.value = "";
+    if (picked.length) setAttachments((list) => [...list, ...picked]);
+  };
+
+  const remove = (position: number) => setAttachments((list) => list.filter((_, i) => i !== position));
+
+  return (
+    <div data-testid="composer" className="mx-auto w-full max-w-3xl px-4 pb-4">
+      <AnimatePresence initial={false}>
+        {attachments.length > 0 && (
+          <motion.div
+            key="chips"
+            initial={{ height: 0, opacity: 0 }}
+            animate={{ height: "auto", opacity: 1 }}
+            exit={{ height: 0, opacity: 0 }}
+            className="overflow-hidden"
+          >
+            <div className="flex flex-wrap gap-2 pb-2">
+              <AnimatePresence initial={false}>
+                {attachments.map((attachment, position) => (
+                  <AttachmentChip key={attachment.id} file={attachment.file} onRemove={() => remove(position)} />
+                ))}
+              </AnimatePresence>
+            </div>
+          </motion.div>
+        )}
+      </AnimatePresence>
+
+      <div
+        className={cn(
+          "flex items-end gap-2 rounded-2xl border bg-surface transition-[border-color,box-shadow] duration-300",
+          isFocused ? "border-brand-secondary shadow-glow ring-1 ring-brand-secondary/20" : "border-border shadow-soft",
+        )}
+      >
+        <button
+          type="button"
+          title={t("attachFile")}
+          onClick={() => picker.current?.click()}
+          className="p-3 text-muted-foreground transition-colors hover:text-brand-secondary"
+        >
+          <Paperclip size={20} />
+        </button>
+        <input ref={picker} type="file" multiple accept={FILE_KINDS} onChange={onPick} className="hidden" data-testid="file-picker" />
+
+        <textarea
+          ref={field}
+          rows={1}
+          value={input}
+          onChange={(event) => setInput(event.target.value)}
+          onKeyDown={onKeyDown}
+          onFocus={() => setIsFocused(true)}
+          onBlur={() => setIsFocused(false)}
+          placeholder={t("askPlaceholder")}
+          className="scrollbar-thin max-h-[200px] min-w-0 flex-1 resize-none bg-transparent py-3.5 text-sm text-foreground outline-none placeholder:text-muted-foreground"
+        />
+
+        <div className="flex items-center gap-1 pe-2 pb-2">
+          <button
+            type="button"
+            title={t("voiceInput")}
+            className="rounded-xl p-2 text-muted-foreground transition-colors hover:bg-surface-hover hover:text-brand-secondary"
+          >
+            <Mic size={18} />
+          </button>
+          <AnimatePresence mode="wait" initial={false}>
+            {isTyping ? (
+              <motion.button
+                key="stop"
+                type="button"
+                title={t("stopGenerating")}
+                initial={SLOT_HIDDEN}
+                animate={SLOT_SHOWN}
+                exit={SLOT_HIDDEN}
+                transition={SLOT_TIMING}
+                whileHover={HOVER}
+                whileTap={PRESS}
+                onClick={onStopGeneration}
+                className={cn(SLOT_BUTTON, "bg-[#EF4444] text-white shadow-glow hover:bg-[#DC2626]")}
+              >
+                <Square size={18} fill="currentColor" />
+              </motion.button>
+            ) : (
+              <motion.button
+                key="send"
+                type="button"
+                title={t("sendMessage")}
+                disabled={!canSend}
+                initial={SLOT_HIDDEN}
+                animate={SLOT_SHOWN}
+                exit={SLOT_HIDDEN}
+                transition={SLOT_TIMING}
+                whileHover={canSend ? HOVER : undefined}
+                whileTap={canSend ? PRESS : undefined}
+                onClick={send}
+                className={cn(
+                  SLOT_BUTTON,
+                  canSend ? "bg-gradient-brand text-white shadow-glow" : "bg-muted text-muted-foreground",
+                )}
+              >
+                <Send size={18} />
+              </motion.button>
+            )}
+          </AnimatePresence>
+        </div>
+      </div>
+
+      <p className="mt-2 flex items-center justify-center gap-1 text-center text-[11px] text-muted-foreground">
+        <Sparkles size={10} className="shrink-0 text-brand-secondary" />
+        {t("canMakeMistakes")}
+      </p>
+    </div>
+  );
+});

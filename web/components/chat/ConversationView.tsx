@@ -1,0 +1,47 @@
+"use client";
+
+import { AnimatePresence } from "motion/react";
+import { useCallback, useRef, type UIEvent } from "react";
+import { offersScrollToBottom, scrollToEnd } from "@/hooks/useAutoScroll";
+import { sendMessage, stopGeneration } from "@/lib/replyFlow";
+import { useAppStore } from "@/store";
+import { Composer } from "./Composer";
+import { MessageList, selectActiveMessages } from "./MessageList";
+import { ScrollToBottomButton } from "./ScrollToBottomButton";
+import { WelcomeScreen } from "./WelcomeScreen";
+
+// The handlers take what the view gives them and nothing more: picked files are not sent on.
+const send = (text: string) => sendMessage(text);
+const stop = () => stopGeneration();
+
+/**
+ * The main column's content: the welcome screen or the messages, the scroll-to-bottom button
+ * and the composer. It stays mounted across conversations, so the composer keeps its text.
+ */
+export function ConversationView() {
+  const isEmpty = useAppStore((state) => selectActiveMessages(state).length === 0);
+  const isTyping = useAppStore((state) => state.isTyping);
+  const end = useRef<HTMLDivElement>(null);
+
+  const onScroll = useCallback((event: UIEvent<HTMLDivElement>) => {
+    const state = useAppStore.getState();
+    const show = offersScrollToBottom(event.currentTarget, selectActiveMessages(state).length);
+    if (show !== state.showScrollToBottom) state.setShowScrollToBottom(show);
+  }, []);
+  const toBottom = useCallback(() => scrollToEnd(end), []);
+
+  return (
+    <div data-testid="conversation-view" className="relative flex min-h-0 flex-1 flex-col">
+      <div data-testid="scroll-area" onScroll={onScroll} className="scrollbar-thin min-h-0 flex-1 overflow-y-auto">
+        {/* The outgoing one leaves first: the welcome screen fades, the list goes at once. */}
+        <AnimatePresence mode="wait">
+          {isEmpty ? <WelcomeScreen key="welcome" onSend={send} /> : <MessageList key="list" end={end} />}
+        </AnimatePresence>
+      </div>
+      <ScrollToBottomButton onClick={toBottom} />
+      <div className="border-t border-border pt-3 backdrop-blur-xs">
+        <Composer onSend={send} isTyping={isTyping} onStopGeneration={stop} />
+      </div>
+    </div>
+  );
+}

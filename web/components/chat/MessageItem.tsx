@@ -1,0 +1,112 @@
+"use client";
+
+import { User } from "lucide-react";
+import { AnimatePresence, motion } from "motion/react";
+import { memo, useCallback, useState } from "react";
+import { useCopyFeedback } from "@/hooks/useCopyFeedback";
+import { cn } from "@/lib/utils";
+import { useAppStore, type Message } from "@/store";
+import { AssistantAvatar } from "./AssistantAvatar";
+import { MessageActions, type Feedback } from "./MessageActions";
+import { MessageContent } from "./MessageContent";
+import { MessageEditor } from "./MessageEditor";
+
+interface MessageItemProps {
+  message: Message;
+  /** Set only for the conversation's last message, and only when the assistant wrote it. */
+  isLast?: boolean;
+}
+
+const FADE = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
+
+/**
+ * One message of the conversation: avatar, bubble and the actions beneath. Memoised on its
+ * record and `isLast`: the store replaces only records that change, so a streaming reply
+ * draws its own row again and no other.
+ */
+export const MessageItem = memo(function MessageItem({ message, isLast = false }: MessageItemProps) {
+  const { id, role, content, isStreaming, timestamp } = message;
+  const isUser = role === "user";
+  const [copied, copy] = useCopyFeedback<true>();
+  const [copiedCodeId, copyCode] = useCopyFeedback<string>();
+  const [feedback, setFeedback] = useState<Feedback>(null);
+  const [isEditing, setIsEditing] = useState(false);
+  const [editContent, setEditContent] = useState(content);
+
+  const onCopy = useCallback(() => copy(content, true), [copy, content]);
+  const onEdit = useCallback(() => {
+    setEditContent(content);
+    setIsEditing(true);
+  }, [content]);
+  const onRegenerate = useCallback(() => {
+    const { activeConversationId, isTyping, regenerateMessage } = useAppStore.getState();
+    if (activeConversationId && !isTyping) regenerateMessage(activeConversationId, id);
+  }, [id]);
+  const onFeedback = useCallback((mark: "up" | "down") => setFeedback((current) => (current === mark ? null : mark)), []);
+
+  const cancel = () => {
+    setEditContent(content);
+    setIsEditing(false);
+  };
+  const save = () => {
+    const text = editContent.trim();
+    const { activeConversationId, isTyping, editUserMessage } = useAppStore.getState();
+    if (!text || !activeConversationId || isTyping) return;
+    setIsEditing(false);
+    if (text !== content) editUserMessage(activeConversationId, id, text);
+  };
+
+  // Each bubble reads in the direction of its own text: an English reply in the Arabic
+  // layout keeps its full stop at the end.
+  return (
+    <div
+      data-testid="message-row"
+      data-role={role}
+      className={cn("message-enter group flex gap-3 px-4 py-3", isUser ? "justify-end" : "justify-start")}
+    >
+      {!isUser && <AssistantAvatar />}
+      <div className={cn("flex max-w-[75%] min-w-0 flex-col", isUser && "items-end")}>
+        {isUser ? (
+          <div data-testid="message-bubble" dir="auto" className="rounded-2xl rounded-br-md bg-chat-user px-4 py-3 text-chat-user-text">
+            <AnimatePresence mode="wait" initial={false}>
+              {isEditing ? (
+                <motion.div key="editor" {...FADE}>
+                  <MessageEditor value={editContent} onChange={setEditContent} onSave={save} onCancel={cancel} />
+                </motion.div>
+              ) : (
+                <motion.p key="text" {...FADE} className="text-sm leading-relaxed break-words whitespace-pre-wrap">
+                  {content}
+                </motion.p>
+              )}
+            </AnimatePresence>
+          </div>
+        ) : (
+          <div
+            data-testid="message-bubble"
+            dir="auto"
+            className="min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text shadow-soft"
+          >
+            <MessageContent content={content} isStreaming={isStreaming} copiedCodeId={copiedCodeId} onCopyCode={copyCode} />
+          </div>
+        )}
+        <MessageActions
+          isUser={isUser}
+          isLast={isLast}
+          showButtons={isUser ? !isEditing : !isStreaming}
+          timestamp={timestamp}
+          copied={copied !== null}
+          feedback={feedback}
+          onCopy={onCopy}
+          onEdit={onEdit}
+          onRegenerate={onRegenerate}
+          onFeedback={onFeedback}
+        />
+      </div>
+      {isUser && (
+        <div className="mt-1 flex size-8 shrink-0 items-center justify-center rounded-full bg-brand-primary ring-2 ring-brand-primary/20">
+          <User size={16} className="text-white" />
+        </div>
+      )}
+    </div>
+  );
+});

@@ -1,0 +1,39 @@
+"use client";
+
+import { motion } from "motion/react";
+import { memo, type RefObject } from "react";
+import { useAutoScroll } from "@/hooks/useAutoScroll";
+import { useAppStore, type AppState, type Message } from "@/store";
+import { MessageItem } from "./MessageItem";
+import { TypingIndicator } from "./TypingIndicator";
+
+const NONE: Message[] = [];
+
+/** The active conversation's messages, or none. */
+export const selectActiveMessages = (state: AppState): Message[] =>
+  state.conversations.find((c) => c.id === state.activeConversationId)?.messages ?? NONE;
+
+/** The active conversation's messages, oldest first, then the typing indicator and the end marker. */
+export const MessageList = memo(function MessageList({ end }: { end: RefObject<HTMLDivElement | null> }) {
+  const messages = useAppStore(selectActiveMessages);
+  const isTyping = useAppStore((state) => state.isTyping);
+  const last = messages.at(-1);
+  useAutoScroll(end, messages.length, isTyping, last?.content ?? "");
+
+  // A streaming reply shows its own cursor instead of the dots.
+  const showTyping = isTyping && !messages.some((m) => m.isStreaming);
+  return (
+    <motion.div
+      data-testid="message-list"
+      initial={{ opacity: 0 }}
+      animate={{ opacity: 1 }}
+      className="mx-auto flex w-full max-w-3xl flex-col gap-1 py-6"
+    >
+      {messages.map((message) => (
+        <MessageItem key={message.id} message={message} isLast={message === last && message.role === "assistant"} />
+      ))}
+      {showTyping && <TypingIndicator />}
+      <div ref={end} data-testid="message-end" />
+    </motion.div>
+  );
+});

@@ -1,0 +1,23 @@
+"use client";
+
+import { motion } from "motion/react";
+import { AssistantAvatar } from "./AssistantAvatar";
+
+/** Three bouncing dots in an assistant bubble while a reply is on its way. */
+export function TypingIndicator() {
+  return (
+    <motion.div
+      data-testid="typing-indicator"
+      initial={{ opacity: 0, y: 10 }}
+      animate={{ opacity: 1, y: 0 }}
+      className="flex gap-3 px-4 py-3"
+    >
+      <AssistantAvatar />
+      <div className="flex items-center gap-1.5 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 shadow-soft">
+        <span className="typing-dot" />
+        <span className="typing-dot" />
+        <span className="typing-dot" />
+      </div>
+    </motion.div>
+  );
+}

@@ -1,0 +1,28 @@
+"use client";
+
+import { useEffect, type RefObject } from "react";
+
+/** Distance from the bottom, in px, from which the scroll-to-bottom button is offered. */
+export const SCROLL_BUTTON_DISTANCE = 100;
+/** Conversations up to this many messages never offer the button. */
+export const SCROLL_BUTTON_MIN_MESSAGES = 4;
+
+/** Whether a scroll area at this position offers the way back to the bottom. */
+export function offersScrollToBottom(area: { scrollHeight: number; scrollTop: number; clientHeight: number }, messageCount: number): boolean {
+  const distance = area.scrollHeight - area.scrollTop - area.clientHeight;
+  return distance >= SCROLL_BUTTON_DISTANCE && messageCount >= SCROLL_BUTTON_MIN_MESSAGES;
+}
+
+/** Scrolls the end marker smoothly into view. */
+export function scrollToEnd(end: RefObject<HTMLElement | null>): void {
+  end.current?.scrollIntoView({ behavior: "smooth" });
+}
+
+/**
+ * Keeps the newest message in sight: scrolls smoothly to the end marker after the first render
+ * and after each render in which the message count, the typing state or the last text changed.
+ * Switching to a conversation that shows the same count and last text therefore does not scroll.
+ */
+export function useAutoScroll(end: RefObject<HTMLElement | null>, count: number, isTyping: boolean, lastText: string): void {
+  useEffect(() => scrollToEnd(end), [end, count, isTyping, lastText]);
+}
