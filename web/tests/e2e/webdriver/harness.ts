@@ -33,7 +33,7 @@
  *   host.navigate(path)           load an app page ("/auth") as a new document; host.url() reads it.
  *   host.screenshot(file?)        PNG of the web view through WebDriver (Buffer; saved if file).
  *   host.screenshotScreen(file)   PNG of the whole X screen (window manager and all).
- *   host.windowGeometry()         the main window's {x, y, width, height} on the X screen.
+ *   host.windowGeometry(id?)      the main window's (or X window id's) {x, y, width, height}.
  *   host.windowCount()            how many top-level windows named "Nakhlora AI" exist.
  *   host.xdotool(...args)         run xdotool on the host's display (pointer, keyboard).
  *   host.click(selector, text?)   a real left click (xdotool) in the middle of the element; with
@@ -276,8 +276,9 @@ export class Host {
     return this.windowIds().length;
   }
 
-  async windowGeometry(): Promise<Geometry> {
-    const id = await waitFor(() => this.windowIds()[0], { message: "the main window" });
+  /** The geometry of the main window, or of the window with the X id given. */
+  async windowGeometry(windowId?: string): Promise<Geometry> {
+    const id = windowId ?? (await waitFor(() => this.windowIds()[0], { message: "the main window" }));
     const fields = Object.fromEntries(
       this.xdotool("getwindowgeometry", "--shell", id)
         .split("\n")

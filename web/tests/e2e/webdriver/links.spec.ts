@@ -3,49 +3,11 @@
 // the page stays where it is.
 import { createHash } from "node:crypto";
 import { existsSync } from "node:fs";
-import { chmod, mkdir, readFile, readdir, writeFile } from "node:fs/promises";
+import { readFile, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { test, expect } from "./fixtures";
+import { opened, registerTestHandler } from "./defaultHandler";
 import type { Host } from "./harness";
-
-const SCHEMES = ["http", "https", "mailto", "tel", "ftp", "file", "javascript", "data", "smb"];
-// file: addresses open with the handler of what they point to.
-const FILE_TYPES = ["text/plain", "inode/directory"];
-
-// A default handler for every scheme and file type above that writes each address it is given
-// to opened.txt.
-async function registerTestHandler(dir: string): Promise<void> {
-  const opener = path.join(dir, "opener.sh");
-  await writeFile(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${path.join(dir, "opened.txt")}"\n`);
-  await chmod(opener, 0o755);
-  const applications = path.join(dir, "data", "applications");
-  await mkdir(applications, { recursive: true });
-  await writeFile(
-    path.join(applications, "nakhlora-test-opener.desktop"),
-    [
-      "[Desktop Entry]",
-      "Type=Application",
-      "Name=Test opener",
-      `Exec=${opener} %u`,
-      `MimeType=${[...SCHEMES.map((s) => `x-scheme-handler/${s}`), ...FILE_TYPES].map((type) => `${type};`).join("")}`,
-      "NoDisplay=true",
-      "",
-    ].join("\n"),
-  );
-  await writeFile(
-    path.join(dir, "config", "mimeapps.list"),
-    [
-      "[Default Applications]",
-      ...[...SCHEMES.map((s) => `x-scheme-handler/${s}`), ...FILE_TYPES].map((type) => `${type}=nakhlora-test-opener.desktop`),
-      "",
-    ].join("\n"),
-  );
-}
-
-async function opened(host: Host): Promise<string[]> {
-  const file = path.join(host.dir, "opened.txt");
-  return existsSync(file) ? (await readFile(file, "utf8")).split("\n").filter(Boolean) : [];
-}
 
 // Puts links on the page, one above the other, and marks the document so that a new one shows.
 async function placeLinks(host: Host, links: { id: string; href: string; target?: string; download?: string }[]): Promise<void> {

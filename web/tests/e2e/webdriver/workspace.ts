@@ -42,3 +42,56 @@ export async function signIn(host: Host): Promise<void> {
   // The workspace is a chunk of its own, loaded after sign-in: slow on a busy machine.
   await host.waitFor(() => exists(host, "sidebar"), { timeoutMs: 30_000, message: "the workspace after signing in" });
 }
+
+/**
+ * Runs one of the state store's actions in the page and returns its result. The pages carry no
+ * test hook, so the store is found the way React's developer tools would: through the component
+ * records React keeps on the workspace's elements, where each store subscription lists the
+ * store among its hook's dependencies.
+ */
+export function storeAct(host: Host, action: string, ...args: unknown[]): Promise<unknown> {
+  return host.run(
+    (name: string, values: unknown[]) => {
+      type Api = { getState(): Record<string, unknown>; setState: unknown };
+      type Hook = { memoizedState: unknown; next: Hook | null };
+      type Fiber = { memoizedState: unknown; return: Fiber | null };
+      const isStore = (value: unknown): value is Api =>
+        typeof value === "function" || (typeof value === "object" && value !== null)
+          ? typeof (value as Api).getState === "function" && typeof (value as Api).getState().login === "function"
+          : false;
+      const element = document.querySelector('[data-testid="chat-workspace"]') as unknown as Record<string, Fiber> | null;
+      if (!element) throw new Error("the workspace is not shown");
+      const key = Object.keys(element).find((k) => k.startsWith("__reactFiber$"))!;
+      for (let fiber: Fiber | null = element[key]; fiber; fiber = fiber.return) {
+        let hook = fiber.memoizedState as Hook | null;
+        for (; hook && typeof hook === "object" && "next" in hook; hook = hook.next) {
+          const state = hook.memoizedState;
+          // A memoised callback: [callback, [store, selector]].
+          if (Array.isArray(state) && Array.isArray(state[1]) && isStore(state[1][0])) {
+            const result = (state[1][0].getState()[name] as (...a: unknown[]) => unknown)(...values);
+            return result === undefined ? null : result;
+          }
+        }
+      }
+      throw new Error("no store subscription above the workspace");
+    },
+    action,
+    args,
+  );
+}
+
+/**
+ * Waits until the page's finite animations have finished: a message row rises 12 px into place
+ * as it enters, and a click aimed at its place while it moves lands beside it.
+ */
+export async function motionsDone(host: Host): Promise<void> {
+  await host.waitFor(
+    () =>
+      host.run(() =>
+        document
+          .getAnimations()
+          .every((a) => a.playState !== "running" || a.effect?.getComputedTiming().endTime === Infinity),
+      ),
+    { message: "the page's motions to end" },
+  );
+}

@@ -1,0 +1,170 @@
+// The conversation in the real host: messages typed on the real keyboard in English and Arabic,
+// copy onto the desktop's clipboard, the attach button's file chooser, and links in a reply.
+import { spawn, spawnSync } from "node:child_process";
+import { writeFile } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { opened, registerTestHandler } from "./defaultHandler";
+import { test, expect } from "./fixtures";
+import { BUILD_DIR, waitFor, type Host } from "./harness";
+import { exists, motionsDone, signIn, storeAct } from "./workspace";
+
+const texts = (host: Host) =>
+  host.run(() => Array.from(document.querySelectorAll('[data-testid="message-bubble"]'), (b) => b.textContent));
+const focused = (host: Host, selector: string) => host.run((query: string) => document.activeElement?.matches(query) ?? false, selector);
+const PAINT_WAIT = fileURLToPath(new URL("../../../../scripts/paint-wait", import.meta.url));
+const FIELD = '[data-testid="composer"] textarea';
+
+/** The text on the display's clipboard, read by another X client (Tk's wish). */
+async function desktopClipboard(host: Host): Promise<string> {
+  const script = path.join(host.dir, "clipboard.tcl");
+  await writeFile(script, "wm withdraw .\nfconfigure stdout -encoding utf-8\nputs -nonewline [clipboard get -type UTF8_STRING]\nexit\n");
+  const result = spawnSync("wish", [script], { env: host.env, encoding: "utf8", timeout: 10_000 });
+  if (result.status !== 0) throw new Error(`reading the clipboard failed: ${result.stderr}`);
+  return result.stdout;
+}
+
+const centre = (host: Host, selector: string) =>
+  host.run((query: string) => {
+    const r = document.querySelector(query)!.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  }, selector);
+
+/** The top-level windows the window manager manages. */
+function managedWindows(host: Host): number {
+  const line = spawnSync("xprop", ["-root", "_NET_CLIENT_LIST"], { env: host.env, encoding: "utf8" }).stdout;
+  return (line.match(/0x[0-9a-f]+/g) ?? []).length;
+}
+
+async function shoot(host: Host, testInfo: { outputPath(name: string): string; attach(name: string, o: object): Promise<void> }, name: string) {
+  const file = testInfo.outputPath(`${name}.png`);
+  // Once the picture holds: entrance motions are over and the last change is painted.
+  let previous = await host.screenshot();
+  await host.waitFor(
+    async () => {
+      const next = await host.screenshot();
+      const same = next.equals(previous);
+      previous = next;
+      return same;
+    },
+    { intervalMs: 200, message: `a settled picture for ${name}` },
+  );
+  await writeFile(file, previous);
+  await testInfo.attach(name, { path: file, contentType: "image/png" });
+}
+
+test("a message typed in English and one in Arabic are sent with Enter and answered", async ({ host }, testInfo) => {
+  await signIn(host);
+  await host.click(FIELD);
+  await host.waitFor(() => focused(host, FIELD), { message: "the focus in the composer" });
+  host.xdotool("type", "--delay", "20", "Hello from the desktop");
+  host.xdotool("key", "Return");
+  await host.waitFor(async () => (await texts(host)).length === 2, { message: "the message and its reply" });
+  expect(await texts(host)).toEqual(["Hello from the desktop", "This feature will connect to an AI backend. Stay tuned!"]);
+  await shoot(host, testInfo, "english");
+
+  await storeAct(host, "setLanguage", "ar");
+  await host.waitFor(() => host.run(() => document.documentElement.dir === "rtl"), { message: "the Arabic layout" });
+  // Typed as on an Arabic keyboard: the display's layout holds the letters.
+  const layout = spawnSync("setxkbmap", ["-layout", "ara"], { env: host.env, encoding: "utf8" });
+  expect(layout.status, layout.stderr).toBe(0);
+  host.xdotool("type", "--delay", "20", "مرحبا بالعالم");
+  host.xdotool("key", "Return");
+  await host.waitFor(async () => (await texts(host)).length === 4, { message: "the Arabic message and its reply" });
+  expect((await texts(host)).slice(2)).toEqual(["مرحبا بالعالم", "This feature will connect to an AI backend. Stay tuned!"]);
+  expect(await host.run(() => (document.querySelector('[data-testid="composer"] textarea') as HTMLTextAreaElement).value)).toBe("");
+  await shoot(host, testInfo, "arabic");
+});
+
+test("copy puts the message on the desktop's clipboard", async ({ host }) => {
+  await signIn(host);
+  const id = await storeAct(host, "createConversation");
+  const markdown = "**Bold** and `code`, عربي too";
+  await storeAct(host, "addMessage", id, "user", "question");
+  await storeAct(host, "addMessage", id, "assistant", markdown);
+  const copy = '[data-testid="message-row"]:nth-child(2) [title="Copy"]';
+  await host.waitFor(() => host.run((q: string) => document.querySelector(q) !== null, copy), { message: "the reply" });
+  await motionsDone(host);
+  await host.click(copy);
+  await host.waitFor(() => host.run(() => document.querySelector('[data-testid="message-row"] svg.lucide-check') !== null), {
+    message: "the copy tick",
+  });
+  expect(await desktopClipboard(host)).toBe(markdown);
+});
+
+test("the attach button opens the desktop's file chooser, which closes without a file", async ({ host }, testInfo) => {
+  // Under WebDriver, WebKit answers every file chooser itself by cancelling it, so the chooser is
+  // looked at in the released program, driven by the pointer and the keyboard alone, at the
+  // places where the automated window shows the same pages.
+  await host.waitFor(() => exists(host, "auth-email"), { message: "the sign-in form" });
+  const email = await centre(host, '[data-testid="auth-email"]');
+  await signIn(host);
+  const attach = await centre(host, '[title="Attach file"]');
+  const automated = host.xdotool("search", "--onlyvisible", "--name", "^Nakhlora AI$").trim();
+  host.xdotool("windowminimize", "--sync", automated);
+
+  const app = spawn(path.join(BUILD_DIR, "app"), [], { env: host.env, stdio: "ignore" });
+  try {
+    // The project's own wait for a window's page to paint and settle, by looking at it.
+    const shot = testInfo.outputPath("released.png");
+    const waited = spawnSync(
+      "bash",
+      ["-c", `source ${PAINT_WAIT} && w=$(wait_app_window ${app.pid}) && wait_page_content $w ${shot} && wait_settled $w ${shot} 5 && echo $w`],
+      { env: host.env, encoding: "utf8", timeout: 60_000 },
+    );
+    const window = waited.stdout.trim();
+    expect(window, "the released program's window with its page").toMatch(/^\d+$/);
+    const at = async ([x, y]: number[]) => {
+      const frame = await host.windowGeometry(window);
+      host.xdotool("mousemove", String(frame.x + Math.round(x)), String(frame.y + Math.round(y)), "click", "1");
+    };
+    // From field to field by Tab: the web view may take a click ahead of keys typed before it.
+    await at(email);
+    host.xdotool("type", "--delay", "10", "sara@example.com");
+    host.xdotool("key", "Tab");
+    host.xdotool("type", "--delay", "10", "secret");
+    host.xdotool("key", "Return");
+    // The workspace follows the sign-in's short wait; until then a click where the attach button
+    // will be lands on the plain text under the sign-in form.
+    const before = managedWindows(host);
+    await host.waitFor(
+      async () => {
+        await at(attach);
+        return waitFor(() => managedWindows(host) === before + 1, { timeoutMs: 1000 }).catch(() => false);
+      },
+      { timeoutMs: 30_000, intervalMs: 0, message: "the file chooser" },
+    );
+    await host.screenshotScreen(testInfo.outputPath("file-chooser.png"));
+    host.xdotool("key", "Escape");
+    await host.waitFor(() => managedWindows(host) === before, { message: "the file chooser to close" });
+  } finally {
+    app.kill("SIGTERM");
+  }
+});
+
+test.describe("links in a reply", () => {
+  test.use({ hostOptions: { setup: registerTestHandler } });
+
+  test("a web link opens in the default handler and the page stays; an emptied address opens nothing", async ({ host }) => {
+    await signIn(host);
+    const id = await storeAct(host, "createConversation");
+    await storeAct(host, "addMessage", id, "user", "links?");
+    await storeAct(host, "addMessage", id, "assistant", "[site](https://example.com/from-reply)\n\n[run](javascript:alert(1))\n\n[mail](mailto:team@example.com)");
+    await host.waitFor(() => host.run(() => document.querySelectorAll('[data-testid="message-row"] a').length === 3), { message: "the links" });
+    await motionsDone(host);
+    await host.run(() => ((window as unknown as { marker: string }).marker = "same document"));
+    const state = () => host.run(() => ({ marker: (window as unknown as { marker?: string }).marker ?? null, path: location.pathname }));
+    const before = await state();
+
+    await host.click('[data-testid="message-row"] a[href^="https:"]');
+    await host.waitFor(async () => (await opened(host)).length === 1, { message: "the web link to open" });
+    // The emptied address first, then a link that does open: had the first one done anything,
+    // it would be in the record before the second.
+    await host.click('[data-testid="message-row"] a[href=""]');
+    await host.click('[data-testid="message-row"] a[href^="mailto:"]');
+    await host.waitFor(async () => (await opened(host)).length === 2, { message: "the mail link to open" });
+    expect(await opened(host)).toEqual(["https://example.com/from-reply", "mailto:team@example.com"]);
+    expect(await state()).toEqual(before);
+    expect(await host.windowCount()).toBe(1);
+  });
+});
