@@ -21,6 +21,7 @@ const stop = () => stopGeneration();
 export function ConversationView() {
   const isEmpty = useAppStore((state) => selectActiveMessages(state).length === 0);
   const isTyping = useAppStore((state) => state.isTyping);
+  const area = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
 
   const onScroll = useCallback((event: UIEvent<HTMLDivElement>) => {
@@ -32,10 +33,17 @@ export function ConversationView() {
 
   return (
     <div data-testid="conversation-view" className="relative flex min-h-0 flex-1 flex-col">
-      <div data-testid="scroll-area" onScroll={onScroll} className="scrollbar-thin min-h-0 flex-1 overflow-y-auto">
+      {/* Earlier messages put above keep the view in place by the list's own reckoning, the
+          same in every engine, so the browser's own anchoring is off. */}
+      <div
+        ref={area}
+        data-testid="scroll-area"
+        onScroll={onScroll}
+        className="scrollbar-thin min-h-0 flex-1 overflow-y-auto [overflow-anchor:none]"
+      >
         {/* The outgoing one leaves first: the welcome screen fades, the list goes at once. */}
         <AnimatePresence mode="wait">
-          {isEmpty ? <WelcomeScreen key="welcome" onSend={send} /> : <MessageList key="list" end={end} />}
+          {isEmpty ? <WelcomeScreen key="welcome" onSend={send} /> : <MessageList key="list" area={area} end={end} />}
         </AnimatePresence>
       </div>
       <ScrollToBottomButton onClick={toBottom} />

@@ -3,6 +3,7 @@
 import { motion } from "motion/react";
 import { memo, type RefObject } from "react";
 import { useAutoScroll } from "@/hooks/useAutoScroll";
+import { useMessageWindow } from "@/hooks/useMessageWindow";
 import { useAppStore, type AppState, type Message } from "@/store";
 import { MessageItem } from "./MessageItem";
 import { TypingIndicator } from "./TypingIndicator";
@@ -13,11 +14,24 @@ const NONE: Message[] = [];
 export const selectActiveMessages = (state: AppState): Message[] =>
   state.conversations.find((c) => c.id === state.activeConversationId)?.messages ?? NONE;
 
-/** The active conversation's messages, oldest first, then the typing indicator and the end marker. */
-export const MessageList = memo(function MessageList({ end }: { end: RefObject<HTMLDivElement | null> }) {
+interface MessageListProps {
+  /** The scroll area the list lies in. */
+  area: RefObject<HTMLElement | null>;
+  /** The end marker, target of the automatic scrolling. */
+  end: RefObject<HTMLDivElement | null>;
+}
+
+/**
+ * The active conversation's messages, oldest first, then the typing indicator and the end
+ * marker. A long conversation draws its newest messages and earlier ones as the reader scrolls
+ * up to them.
+ */
+export const MessageList = memo(function MessageList({ area, end }: MessageListProps) {
   const messages = useAppStore(selectActiveMessages);
+  const conversationId = useAppStore((state) => state.activeConversationId);
   const isTyping = useAppStore((state) => state.isTyping);
   const last = messages.at(-1);
+  const first = useMessageWindow(messages.length, conversationId, area);
   useAutoScroll(end, messages.length, isTyping, last?.content ?? "");
 
   // A streaming reply shows its own cursor instead of the dots.
@@ -29,7 +43,7 @@ export const MessageList = memo(function MessageList({ end }: { end: RefObject<H
       animate={{ opacity: 1 }}
       className="mx-auto flex w-full max-w-3xl flex-col gap-1 py-6"
     >
-      {messages.map((message) => (
+      {messages.slice(first).map((message) => (
         <MessageItem key={message.id} message={message} isLast={message === last && message.role === "assistant"} />
       ))}
       {showTyping && <TypingIndicator />}

@@ -5,6 +5,7 @@
 // "Painted" is the end of the frame that shows the change: the first animation frame after the
 // change is committed, then a task queued from it, which runs once that frame has been drawn.
 import type { Page } from "@playwright/test";
+import { FIRST_SHOWN } from "../../hooks/useMessageWindow";
 import { en } from "../../i18n/translations";
 import { test } from "../e2e/fixtures";
 import { ChatPage } from "../e2e/pages/ChatPage";
@@ -26,19 +27,24 @@ interface Probe {
   sends: { ms: number; longest: number }[];
   /** The longest frame since `longest` was last reset. */
   longest: number;
+  /** Every frame's length, while `frames` is a list. */
+  frames: number[] | null;
 }
 
 const PROBE = "__benchProbe";
 
 /** Serialised into the page: times each Enter in the composer until its reply is painted. */
 function installProbe(name: string): void {
-  const probe: Probe = { sends: [], longest: 0 };
+  const probe: Probe = { sends: [], longest: 0, frames: null };
   (window as unknown as Record<string, Probe>)[name] = probe;
   let previous = 0;
   // The clock when the callback runs, not the frame's start: a frame held up by a long task counts whole.
   const frame = () => {
     const now = performance.now();
-    if (previous) probe.longest = Math.max(probe.longest, now - previous);
+    if (previous) {
+      probe.longest = Math.max(probe.longest, now - previous);
+      probe.frames?.push(now - previous);
+    }
     previous = now;
     requestAnimationFrame(frame);
   };
@@ -131,23 +137,14 @@ test(`conversation of ${MESSAGES} messages`, async ({ page }) => {
 
   // Showing it, from the short conversation each time.
   const opens: { ms: number; longest: number }[] = [];
+  // It draws its newest messages at first, and earlier ones as the reader scrolls up to them.
   for (let i = 0; i < SAMPLES; i++) {
-    opens.push(await open(page, "long", MESSAGES));
+    opens.push(await open(page, "long", FIRST_SHOWN));
     await open(page, "short", 2);
   }
   reportMedian(`conversation of ${MESSAGES} messages shown (switch to painted frame)`, opens.map((o) => o.ms));
   reportMedian(`conversation of ${MESSAGES} messages shown, longest frame meanwhile`, opens.map((o) => o.longest));
-  await open(page, "long", MESSAGES);
-
-  // Scrolling through it with the wheel, from the end towards the start.
-  await view.scrollArea.hover();
-  await page.evaluate((probe) => ((window as unknown as Record<string, Probe>)[probe].longest = 0), PROBE);
-  for (let i = 0; i < 40; i++) await page.mouse.wheel(0, -2000);
-  await page.waitForFunction(() => {
-    const area = document.querySelector('[data-testid="scroll-area"]')!;
-    return area.scrollTop < area.scrollHeight - area.clientHeight - 20_000;
-  });
-  report(`conversation of ${MESSAGES} messages, longest frame while scrolling up 80,000 px`, await page.evaluate((probe) => (window as unknown as Record<string, Probe>)[probe].longest, PROBE), "ms");
+  await open(page, "long", FIRST_SHOWN);
 
   // Sends: Enter in the composer until the message and its reply are painted.
   for (let i = 0; i < SAMPLES; i++) {
@@ -160,6 +157,20 @@ test(`conversation of ${MESSAGES} messages`, async ({ page }) => {
   const sends = await page.evaluate((probe) => (window as unknown as Record<string, Probe>)[probe].sends, PROBE);
   reportMedian(`send in a conversation of ${MESSAGES} messages (Enter to painted reply)`, sends.map((s) => s.ms));
   reportMedian("send: longest frame meanwhile", sends.map((s) => s.longest));
+
+  // Scrolling through it with the wheel, from the end towards the start.
+  await view.scrollArea.hover();
+  await page.evaluate((probe) => ((window as unknown as Record<string, Probe>)[probe].frames = []), PROBE);
+  for (let i = 0; i < 40; i++) await page.mouse.wheel(0, -2000);
+  await page.waitForFunction(() => {
+    const area = document.querySelector('[data-testid="scroll-area"]')!;
+    return area.scrollTop < area.scrollHeight - area.clientHeight - 20_000;
+  });
+  const frames = (await page.evaluate((probe) => (window as unknown as Record<string, Probe>)[probe].frames, PROBE))!;
+  const scrolling = `conversation of ${MESSAGES} messages scrolled up 80,000 px with the wheel`;
+  report(`${scrolling}: frame`, median(frames), "ms", `median of ${frames.length}; the longest ${Math.max(...frames).toFixed(1)} ms`);
+  report(`${scrolling}: frames over 50 ms`, frames.filter((f) => f > 50).length, "frames");
+  report("messages drawn after scrolling up 80,000 px", await view.rows.count(), "rows");
 
   // A simulated stream of 100 ticks at the end of the conversation.
   const before = await counts(page);

@@ -1,6 +1,7 @@
 // The conversation view and its composer in Chromium, each case in English and in Arabic: the
 // welcome screen, sending, the composer's field and files, and the automatic scrolling.
 import type { Locator, Page } from "@playwright/test";
+import { FIRST_SHOWN, MORE_SHOWN } from "../../hooks/useMessageWindow";
 import { SEND_REPLY } from "../../lib/replyFlow";
 import { expect } from "./fixtures";
 import { conversationWith, inBothLanguages } from "./support/languageCases";
@@ -20,6 +21,13 @@ async function settledAtEnd(area: Locator, rows: number): Promise<void> {
     .poll(() => area.evaluate((e) => Math.abs(e.scrollHeight - e.clientHeight - e.scrollTop) < 1))
     .toBe(true);
 }
+
+/** Scrolls up to `top` as a reader would arrive there; resolves to where the first drawn row then stands on the screen. */
+const scrollUpTo = (area: Locator, top: number) =>
+  area.evaluate((element, to) => {
+    element.scrollTop = to;
+    return element.querySelector('[data-testid="message-row"]')!.getBoundingClientRect().top;
+  }, top);
 
 /** Records the scroll area's scroll events from now on; `count()` reads how many came. */
 async function watchScrolling(page: Page) {
@@ -297,6 +305,49 @@ inBothLanguages("conversation view", [
       await settledAtEnd(view.scrollArea, 5);
       // Smoothly: in several steps, not one jump.
       expect(await scrolling.count()).toBeGreaterThan(2);
+    },
+  },
+  {
+    name: "a long conversation draws its newest messages, and earlier ones in place as the reader scrolls up to them",
+    async run({ page, store, chat, view }) {
+      const count = FIRST_SHOWN + 2 * MORE_SHOWN + 5;
+      const texts = Array.from({ length: count }, (_, i) => `Message ${i}`);
+      // Written while another conversation shows, then opened.
+      await conversationWith(store, "elsewhere");
+      const id = await store.act("createConversation");
+      await store.act("setActiveConversation", (await store.read("conversations"))[1].id);
+      for (const [i, text] of texts.entries()) await store.act("addMessage", id, i % 2 ? "assistant" : "user", text);
+      await chat.row("Message 0").click();
+      await settledAtEnd(view.scrollArea, FIRST_SHOWN);
+      await expect(view.bubbles.last()).toHaveText(`Message ${count - 1}`);
+      await expect(view.bubbles.first()).toHaveText(`Message ${count - FIRST_SHOWN}`);
+
+      // Within a screen of the top, on the way up: earlier messages come above, and what the
+      // reader sees stays where it was.
+      const firstDrawn = view.bubbles.first();
+      const before = await scrollUpTo(view.scrollArea, 200);
+      await expect(view.rows).toHaveCount(FIRST_SHOWN + MORE_SHOWN);
+      const row = view.rows.filter({ hasText: `Message ${count - FIRST_SHOWN}` });
+      expect(Math.abs((await row.boundingBox())!.y - before)).toBeLessThan(1);
+      await expect(firstDrawn).toHaveText(`Message ${count - FIRST_SHOWN - MORE_SHOWN}`);
+
+      // Up to the very first message.
+      await expect
+        .poll(async () => {
+          await view.scrollArea.evaluate((element) => (element.scrollTop = 0));
+          return view.rows.count();
+        })
+        .toBe(count);
+      await expect(view.bubbles.first()).toHaveText("Message 0");
+
+      // A send keeps every drawn row; another conversation and back draws the newest again.
+      await view.sendText("one more");
+      await expect(view.rows).toHaveCount(count + 2);
+      await chat.row("elsewhere").click();
+      await chat.row("Message 0").click();
+      await expect(view.rows).toHaveCount(FIRST_SHOWN);
+      expect(await store.read("activeConversationId")).toBe(id);
+      await expect(page.getByTestId("message-end")).toBeInViewport();
     },
   },
   {

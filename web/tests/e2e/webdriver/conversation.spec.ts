@@ -4,6 +4,7 @@ import { spawn, spawnSync } from "node:child_process";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { FIRST_SHOWN, MORE_SHOWN } from "../../../hooks/useMessageWindow";
 import { opened, registerTestHandler } from "./defaultHandler";
 import { test, expect } from "./fixtures";
 import { BUILD_DIR, waitFor, type Host } from "./harness";
@@ -167,4 +168,34 @@ test.describe("links in a reply", () => {
     expect(await state()).toEqual(before);
     expect(await host.windowCount()).toBe(1);
   });
+});
+
+test("a long conversation draws earlier messages as the reader scrolls up, and the view stays in place", async ({ host }) => {
+  await signIn(host);
+  const long = await storeAct(host, "createConversation");
+  const count = FIRST_SHOWN + MORE_SHOWN + 5;
+  for (let i = 0; i < count; i++) await storeAct(host, "addMessage", long, i % 2 ? "assistant" : "user", `Message ${i}`);
+  // Opened from another conversation, as the reader would.
+  const other = await storeAct(host, "createConversation");
+  await storeAct(host, "addMessage", other, "user", "elsewhere");
+  await storeAct(host, "setActiveConversation", long);
+  const drawn = () => host.run(() => document.querySelectorAll('[data-testid="message-row"]').length);
+  await host.waitFor(async () => (await drawn()) === FIRST_SHOWN, { message: "the newest messages" });
+  await motionsDone(host);
+
+  // WebKit keeps no anchor of its own: the list puts the view back itself.
+  const before = await host.run(() => {
+    const area = document.querySelector('[data-testid="scroll-area"]')!;
+    area.scrollTop = 200;
+    return area.querySelector('[data-testid="message-row"]')!.getBoundingClientRect().top;
+  });
+  await host.waitFor(async () => (await drawn()) === FIRST_SHOWN + MORE_SHOWN, { message: "earlier messages" });
+  const after = await host.run(
+    (text: string) =>
+      Array.from(document.querySelectorAll('[data-testid="message-row"]'))
+        .find((row) => row.textContent?.startsWith(text))!
+        .getBoundingClientRect().top,
+    `Message ${count - FIRST_SHOWN}`,
+  );
+  expect(Math.abs(after - before)).toBeLessThan(1);
 });
