@@ -2,7 +2,7 @@
 
 import { Mic, Paperclip, Send, Sparkles, Square } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
-import { memo, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
+import { memo, useRef, useState, type ChangeEvent, type ComponentProps, type KeyboardEvent } from "react";
 import { useAutosizeTextarea } from "@/hooks/useAutosizeTextarea";
 import { useTranslation } from "@/i18n";
 import { cn } from "@/lib/utils";
@@ -17,7 +17,6 @@ const SLOT_SHOWN = { opacity: 1, scale: 1 };
 const SLOT_TIMING = { duration: 0.15 };
 const HOVER = { scale: 1.05, transition: {} };
 const PRESS = { scale: 0.95, transition: {} };
-const SLOT_BUTTON = "rounded-xl p-2 transition-colors duration-200";
 
 interface Attachment {
   /** Tells apart two picks of the same file. */
@@ -29,6 +28,24 @@ export interface ComposerProps {
   onSend: (text: string, files?: File[]) => void;
   isTyping?: boolean;
   onStopGeneration: () => void;
+}
+
+/** The send or the stop button: it swaps in and out of its slot, and reacts to hover and press while enabled. */
+function SlotButton({ disabled, className, ...rest }: ComponentProps<typeof motion.button>) {
+  return (
+    <motion.button
+      type="button"
+      disabled={disabled}
+      initial={SLOT_HIDDEN}
+      animate={SLOT_SHOWN}
+      exit={SLOT_HIDDEN}
+      transition={SLOT_TIMING}
+      whileHover={disabled ? undefined : HOVER}
+      whileTap={disabled ? undefined : PRESS}
+      className={cn("rounded-xl p-2 transition-colors duration-200", className)}
+      {...rest}
+    />
+  );
 }
 
 /** True for the Enter that confirms an input method's composition rather than ending a line. */
@@ -130,41 +147,24 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
           </button>
           <AnimatePresence mode="wait" initial={false}>
             {isTyping ? (
-              <motion.button
+              <SlotButton
                 key="stop"
-                type="button"
                 title={t("stopGenerating")}
-                initial={SLOT_HIDDEN}
-                animate={SLOT_SHOWN}
-                exit={SLOT_HIDDEN}
-                transition={SLOT_TIMING}
-                whileHover={HOVER}
-                whileTap={PRESS}
                 onClick={onStopGeneration}
-                className={cn(SLOT_BUTTON, "bg-[#EF4444] text-white shadow-glow hover:bg-[#DC2626]")}
+                className="bg-[#EF4444] text-white shadow-glow hover:bg-[#DC2626]"
               >
                 <Square size={18} fill="currentColor" />
-              </motion.button>
+              </SlotButton>
             ) : (
-              <motion.button
+              <SlotButton
                 key="send"
-                type="button"
                 title={t("sendMessage")}
                 disabled={!canSend}
-                initial={SLOT_HIDDEN}
-                animate={SLOT_SHOWN}
-                exit={SLOT_HIDDEN}
-                transition={SLOT_TIMING}
-                whileHover={canSend ? HOVER : undefined}
-                whileTap={canSend ? PRESS : undefined}
                 onClick={send}
-                className={cn(
-                  SLOT_BUTTON,
-                  canSend ? "bg-gradient-brand text-white shadow-glow" : "bg-muted text-muted-foreground",
-                )}
+                className={canSend ? "bg-gradient-brand text-white shadow-glow" : "bg-muted text-muted-foreground"}
               >
                 <Send size={18} />
-              </motion.button>
+              </SlotButton>
             )}
           </AnimatePresence>
         </div>
