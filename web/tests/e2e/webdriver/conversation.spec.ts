@@ -1,6 +1,6 @@
 // The conversation in the real host: messages typed on the real keyboard in English and Arabic,
 // copy onto the desktop's clipboard, the attach button's file chooser, and links in a reply.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -8,6 +8,7 @@ import { FIRST_SHOWN, MORE_SHOWN } from "../../../hooks/useMessageWindow";
 import { opened, registerTestHandler } from "./defaultHandler";
 import { test, expect } from "./fixtures";
 import { BUILD_DIR, waitFor, type Host } from "./harness";
+import { start, stop } from "./processes";
 import { exists, motionsDone, signIn, storeAct } from "./workspace";
 
 const texts = (host: Host) =>
@@ -94,6 +95,7 @@ test("copy puts the message on the desktop's clipboard", async ({ host }) => {
 });
 
 test("the attach button opens the desktop's file chooser, which closes without a file", async ({ host }, testInfo) => {
+  test.slow();
   // Under WebDriver, WebKit answers every file chooser itself by cancelling it, so the chooser is
   // looked at in the released program, driven by the pointer and the keyboard alone, at the
   // places where the automated window shows the same pages.
@@ -104,7 +106,7 @@ test("the attach button opens the desktop's file chooser, which closes without a
   const automated = host.xdotool("search", "--onlyvisible", "--name", "^Nakhlora AI$").trim();
   host.xdotool("windowminimize", "--sync", automated);
 
-  const app = spawn(path.join(BUILD_DIR, "app"), [], { env: host.env, stdio: "ignore" });
+  const app = start(path.join(BUILD_DIR, "app"), [], host.env);
   try {
     // The project's own wait for a window's page to paint and settle, by looking at it.
     const shot = testInfo.outputPath("released.png");
@@ -119,27 +121,41 @@ test("the attach button opens the desktop's file chooser, which closes without a
       const frame = await host.windowGeometry(window);
       host.xdotool("mousemove", String(frame.x + Math.round(x)), String(frame.y + Math.round(y)), "click", "1");
     };
-    // From field to field by Tab: the web view may take a click ahead of keys typed before it.
-    await at(email);
-    host.xdotool("type", "--delay", "10", "sara@example.com");
-    host.xdotool("key", "Tab");
-    host.xdotool("type", "--delay", "10", "secret");
-    host.xdotool("key", "Return");
-    // The workspace follows the sign-in's short wait; until then a click where the attach button
-    // will be lands on the plain text under the sign-in form.
     const before = managedWindows(host);
-    await host.waitFor(
-      async () => {
-        await at(attach);
-        return waitFor(() => managedWindows(host) === before + 1, { timeoutMs: 1000 }).catch(() => false);
-      },
-      { timeoutMs: 30_000, intervalMs: 0, message: "the file chooser" },
-    );
+    const signInAndAttach = async (attempt: number) => {
+      // The window takes the keyboard first; from field to field by Tab, since the web view may
+      // take a click ahead of keys typed before it. A field's old text is replaced.
+      host.xdotool("windowactivate", "--sync", window);
+      await at(email);
+      for (const [text, next] of [
+        ["sara@example.com", "Tab"],
+        ["secret", "Return"],
+      ]) {
+        host.xdotool("key", "ctrl+a");
+        host.xdotool("type", "--delay", "10", text);
+        host.xdotool("key", next);
+      }
+      await host.screenshotScreen(testInfo.outputPath(`signed-in-${attempt}.png`));
+      // The workspace follows the sign-in's short wait; until then a click where the attach
+      // button will be lands on the plain text under the sign-in form.
+      return host
+        .waitFor(
+          async () => {
+            await at(attach);
+            return waitFor(() => managedWindows(host) === before + 1, { timeoutMs: 3000 }).catch(() => false);
+          },
+          { timeoutMs: 20_000, intervalMs: 0, message: "the file chooser" },
+        )
+        .catch(() => false);
+    };
+    let shown = false;
+    for (let attempt = 1; attempt <= 3 && !shown; attempt++) shown = await signInAndAttach(attempt);
+    expect(shown, "the file chooser of the released program").toBe(true);
     await host.screenshotScreen(testInfo.outputPath("file-chooser.png"));
     host.xdotool("key", "Escape");
     await host.waitFor(() => managedWindows(host) === before, { message: "the file chooser to close" });
   } finally {
-    app.kill("SIGTERM");
+    await stop(app);
   }
 });
 

@@ -5,23 +5,37 @@ export const exists = (host: Host, testId: string) =>
   host.run((id: string) => document.querySelector(`[data-testid="${id}"]`) !== null, testId);
 export const rowCount = (host: Host) => host.run(() => document.querySelectorAll('[data-testid="sidebar-row"]').length);
 
+/** How many clicks the page has received, counted from the first call on. */
+const clicksSeen = (host: Host) =>
+  host.run(() => {
+    const w = window as unknown as { __harnessClicks?: number };
+    if (w.__harnessClicks === undefined) {
+      w.__harnessClicks = 0;
+      window.addEventListener("click", () => w.__harnessClicks!++, true);
+    }
+    return w.__harnessClicks;
+  });
+
 /**
  * A real click, then the pointer moves on to the empty main column before a tooltip opens:
  * tooltip windows carry the program's name too, and the harness finds the main window by it.
- * Clicks again until `done`: the first click after the workspace appeared may reach the web
- * view before it has drawn the workspace, and be lost.
+ * A click that never reaches the page is made again; one that did is not, however long its
+ * effect takes on a loaded machine, so that a slow page is not clicked twice.
  */
 export async function clickUntil(host: Host, selector: string, done: () => Promise<boolean>, message: string): Promise<void> {
-  await host.waitFor(
-    async () => {
-      await host.click(selector);
-      const away = await host.pagePointToScreen(...(await host.run(() => [innerWidth - 40, innerHeight - 120] as [number, number])));
-      host.xdotool("mousemove", String(away.x), String(away.y));
-      // The page gets the click a moment after the X server: give it that moment.
-      return waitFor(done, { timeoutMs: 1500 }).catch(() => false);
-    },
-    { message, intervalMs: 0 },
-  );
+  for (let attempt = 1; ; attempt++) {
+    const before = await clicksSeen(host);
+    await host.click(selector);
+    const away = await host.pagePointToScreen(...(await host.run(() => [innerWidth - 40, innerHeight - 120] as [number, number])));
+    host.xdotool("mousemove", String(away.x), String(away.y));
+    const received = await waitFor(async () => (await clicksSeen(host)) > before, { timeoutMs: 3000 }).then(
+      () => true,
+      () => false,
+    );
+    if (received) break;
+    if (attempt === 5) throw new Error(`${message}: five clicks never reached the page`);
+  }
+  await host.waitFor(done, { message });
 }
 
 /** Signs in through the form: the values are set as typing would, the button is clicked. */
