@@ -17,11 +17,13 @@ const focused = (host: Host, selector: string) => host.run((query: string) => do
 const PAINT_WAIT = fileURLToPath(new URL("../../../../scripts/paint-wait", import.meta.url));
 const FIELD = '[data-testid="composer"] textarea';
 
-/** The text on the display's clipboard, read by another X client (Tk's wish). */
-async function desktopClipboard(host: Host): Promise<string> {
-  const script = path.join(host.dir, "clipboard.tcl");
-  await writeFile(script, "wm withdraw .\nfconfigure stdout -encoding utf-8\nputs -nonewline [clipboard get -type UTF8_STRING]\nexit\n");
-  const result = spawnSync("wish", [script], { env: host.env, encoding: "utf8", timeout: 10_000 });
+/** The text on the display's clipboard, read by another X client. */
+function desktopClipboard(host: Host): string {
+  const result = spawnSync("xclip", ["-selection", "clipboard", "-out", "-target", "UTF8_STRING"], {
+    env: host.env,
+    encoding: "utf8",
+    timeout: 10_000,
+  });
   if (result.status !== 0) throw new Error(`reading the clipboard failed: ${result.stderr}`);
   return result.stdout;
 }
@@ -91,7 +93,7 @@ test("copy puts the message on the desktop's clipboard", async ({ host }) => {
   await host.waitFor(() => host.run(() => document.querySelector('[data-testid="message-row"] svg.lucide-check') !== null), {
     message: "the copy tick",
   });
-  expect(await desktopClipboard(host)).toBe(markdown);
+  expect(desktopClipboard(host)).toBe(markdown);
 });
 
 test("the attach button opens the desktop's file chooser, which closes without a file", async ({ host }, testInfo) => {
@@ -135,7 +137,6 @@ test("the attach button opens the desktop's file chooser, which closes without a
         host.xdotool("type", "--delay", "10", text);
         host.xdotool("key", next);
       }
-      await host.screenshotScreen(testInfo.outputPath(`signed-in-${attempt}.png`));
       // The workspace follows the sign-in's short wait; until then a click where the attach
       // button will be lands on the plain text under the sign-in form.
       return host
@@ -146,7 +147,11 @@ test("the attach button opens the desktop's file chooser, which closes without a
           },
           { timeoutMs: 20_000, intervalMs: 0, message: "the file chooser" },
         )
-        .catch(() => false);
+        .catch(async () => {
+          // What stood in the way (a sign-in that did not take, say) for the test's record.
+          await host.screenshotScreen(testInfo.outputPath(`attempt-${attempt}.png`));
+          return false;
+        });
     };
     let shown = false;
     for (let attempt = 1; attempt <= 3 && !shown; attempt++) shown = await signInAndAttach(attempt);
