@@ -166,7 +166,17 @@ test(`conversation of ${MESSAGES} messages`, async ({ page }) => {
     const area = document.querySelector('[data-testid="scroll-area"]')!;
     return area.scrollTop < area.scrollHeight - area.clientHeight - 20_000;
   });
-  const frames = (await page.evaluate((probe) => (window as unknown as Record<string, Probe>)[probe].frames, PROBE))!;
+  // The wheel's smooth scrolling goes on after the last turn: until it rests, earlier messages
+  // keep joining, and would count among the stream's renders below.
+  await page.waitForFunction(() => {
+    const w = window as unknown as { __restTop?: number; __restFrames?: number };
+    const top = document.querySelector('[data-testid="scroll-area"]')!.scrollTop;
+    w.__restFrames = top === w.__restTop ? (w.__restFrames ?? 0) + 1 : 0;
+    w.__restTop = top;
+    return w.__restFrames >= 10;
+  }, undefined, { polling: "raf" });
+  // Less the frames of the wait for rest.
+  const frames = (await page.evaluate((probe) => (window as unknown as Record<string, Probe>)[probe].frames, PROBE))!.slice(0, -10);
   const scrolling = `conversation of ${MESSAGES} messages scrolled up 80,000 px with the wheel`;
   report(`${scrolling}: frame`, median(frames), "ms", `median of ${frames.length}; the longest ${Math.max(...frames).toFixed(1)} ms`);
   report(`${scrolling}: frames over 50 ms`, frames.filter((f) => f > 50).length, "frames");
@@ -208,5 +218,10 @@ test(`conversation of ${MESSAGES} messages`, async ({ page }) => {
     "renders",
     `${((rows - 2) / stream.ticks).toFixed(2)} per tick after the new row's first render and the old last reply's`,
   );
-  report(`action rows rendered as the stream started`, after["message-actions"] - before["message-actions"], "renders", "the users' edit buttons follow the typing state");
+  report(
+    `action rows rendered during the ${stream.ticks}-tick stream`,
+    after["message-actions"] - before["message-actions"],
+    "renders",
+    "the streaming row's at each tick; each drawn user message's once, as its edit button follows the typing state",
+  );
 });
