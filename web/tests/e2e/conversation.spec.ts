@@ -291,13 +291,23 @@ inBothLanguages("conversation view", [
       await conversationWith(store, "e", LONG, "f", LONG, "g");
       await chat.row("a").click();
       await settledAtEnd(view.scrollArea, 4);
-      await view.scrollArea.evaluate((area) => (area.scrollTop = 0));
+      // To the top, and its scroll event (sent with the next frame) is over before the watch.
+      await view.scrollArea.evaluate(
+        (area) =>
+          new Promise((resolve) => {
+            area.addEventListener("scroll", resolve, { once: true });
+            area.scrollTop = 0;
+          }),
+      );
 
       const scrolling = await watchScrolling(page);
       await chat.row("c").click();
       await expect(view.bubbles.first()).toHaveText("c");
-      // Had it started a smooth scroll, its first frames would have come by now.
-      await page.waitForTimeout(500);
+      // Had it started a smooth scroll, its first frames would have come by now, however slow
+      // the machine: the scroll starts with the frame after the switch's render.
+      await page.evaluate(async () => {
+        for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+      });
       expect(await scrolling.count()).toBe(0);
       expect(await view.scrollArea.evaluate((area) => area.scrollTop)).toBe(0);
 

@@ -48,7 +48,11 @@ inBothLanguages("message item", [
       // The Markdown source, asterisks and back-ticks included.
       expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(MARKDOWN);
       await page.clock.runFor(1000);
+      // The second write lands before the clock moves on: a write that completed only after the
+      // first timer would start a tick of its own.
+      await page.evaluate(() => navigator.clipboard.writeText("elsewhere"));
       await copy.click();
+      await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(MARKDOWN);
       await page.clock.runFor(999);
       await expect(tick).toBeVisible();
       await page.clock.runFor(1);
