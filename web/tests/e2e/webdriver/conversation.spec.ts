@@ -101,8 +101,8 @@ test("the attach button opens the desktop's file chooser, which closes without a
   // Under WebDriver, WebKit answers every file chooser itself by cancelling it, so the chooser is
   // looked at in the released program, driven by the pointer and the keyboard alone, at the
   // places where the automated window shows the same pages.
-  await host.waitFor(() => exists(host, "auth-email"), { message: "the sign-in form" });
-  const email = await centre(host, '[data-testid="auth-email"]');
+  await host.waitFor(() => exists(host, "auth-google"), { message: "the sign-in form" });
+  const google = await centre(host, '[data-testid="auth-google"]');
   await signIn(host);
   const attach = await centre(host, '[title="Attach file"]');
   const automated = host.xdotool("search", "--onlyvisible", "--name", "^Nakhlora AI$").trim();
@@ -125,20 +125,12 @@ test("the attach button opens the desktop's file chooser, which closes without a
     };
     const before = managedWindows(host);
     const signInAndAttach = async (attempt: number) => {
-      // The window takes the keyboard first; from field to field by Tab, since the web view may
-      // take a click ahead of keys typed before it. A field's old text is replaced.
+      // One click signs in, with the simulated Google account: keys typed into the form may reach
+      // a loaded page before the click that focuses their field, and land in the wrong one.
       host.xdotool("windowactivate", "--sync", window);
-      await at(email);
-      for (const [text, next] of [
-        ["sara@example.com", "Tab"],
-        ["secret", "Return"],
-      ]) {
-        host.xdotool("key", "ctrl+a");
-        host.xdotool("type", "--delay", "10", text);
-        host.xdotool("key", next);
-      }
-      // The workspace follows the sign-in's short wait; until then a click where the attach
-      // button will be lands on the plain text under the sign-in form.
+      await at(google);
+      // The workspace follows the sign-on's short wait; until then a click where the attach
+      // button will be lands on the empty background beside the sign-in form.
       return host
         .waitFor(
           async () => {
@@ -203,6 +195,15 @@ test("a long conversation draws earlier messages as the reader scrolls up, and t
   const drawn = () => host.run(() => document.querySelectorAll('[data-testid="message-row"]').length);
   await host.waitFor(async () => (await drawn()) === FIRST_SHOWN, { message: "the newest messages" });
   await motionsDone(host);
+  // The smooth scroll to the newest message is over: a scroll up is then the reader's alone.
+  await host.waitFor(
+    () =>
+      host.run(() => {
+        const area = document.querySelector('[data-testid="scroll-area"]')!;
+        return area.scrollHeight - area.scrollTop - area.clientHeight < 1;
+      }),
+    { message: "the view at the newest message" },
+  );
 
   // WebKit keeps no anchor of its own: the list puts the view back itself.
   const before = await host.run(() => {
