@@ -5,6 +5,7 @@ import { AnimatePresence, motion } from "motion/react";
 import { memo, useRef, useState, type ChangeEvent, type ComponentProps, type KeyboardEvent } from "react";
 import { useAutosizeTextarea } from "@/hooks/useAutosizeTextarea";
 import { useTranslation } from "@/i18n";
+import { isComposing } from "@/lib/keys";
 import { cn } from "@/lib/utils";
 import { AttachmentChip } from "./AttachmentChip";
 
@@ -48,9 +49,6 @@ function SlotButton({ disabled, className, ...rest }: ComponentProps<typeof moti
   );
 }
 
-/** True for the Enter that confirms an input method's composition rather than ending a line. */
-const composing = (event: KeyboardEvent) => event.nativeEvent.isComposing || event.keyCode === 229;
-
 /** The field, picked files and buttons at the foot of the conversation. */
 export const Composer = memo(function Composer({ onSend, isTyping = false, onStopGeneration }: ComposerProps) {
   const { t } = useTranslation();
@@ -73,7 +71,7 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key !== "Enter" || event.shiftKey || composing(event)) return;
+    if (event.key !== "Enter" || event.shiftKey || isComposing(event)) return;
     event.preventDefault();
     send();
   };

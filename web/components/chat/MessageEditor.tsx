@@ -4,6 +4,7 @@ import { Send, X } from "lucide-react";
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useAutosizeTextarea } from "@/hooks/useAutosizeTextarea";
 import { useTranslation } from "@/i18n";
+import { isComposing } from "@/lib/keys";
 import { useAppStore } from "@/store";
 
 const MAX_HEIGHT = 200;
@@ -26,7 +27,7 @@ export function MessageEditor({ value, onChange, onSave, onCancel }: MessageEdit
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Escape") {
       onCancel();
-    } else if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing && event.keyCode !== 229) {
+    } else if (event.key === "Enter" && !event.shiftKey && !isComposing(event)) {
       event.preventDefault();
       onSave();
     }

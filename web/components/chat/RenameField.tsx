@@ -1,6 +1,7 @@
 "use client";
 
 import { useState, type KeyboardEvent } from "react";
+import { isComposing } from "@/lib/keys";
 
 interface RenameFieldProps {
   /** Holds the field's text for the sidebar; the field starts from it. */
@@ -16,7 +17,7 @@ export function RenameField({ text, label, onCommit, onCancel }: RenameFieldProp
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     // An Enter that ends an input-method composition is the composition's own.
-    if (event.key === "Enter" && !event.nativeEvent.isComposing) onCommit();
+    if (event.key === "Enter" && !isComposing(event)) onCommit();
     else if (event.key === "Escape") onCancel();
   };
 

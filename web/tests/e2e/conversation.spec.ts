@@ -4,6 +4,7 @@ import type { Locator, Page } from "@playwright/test";
 import { FIRST_SHOWN, MORE_SHOWN } from "../../hooks/useMessageWindow";
 import { SEND_REPLY } from "../../lib/replyFlow";
 import { expect } from "./fixtures";
+import { confirmCompositionWithEnter } from "./support/keys";
 import { conversationWith, inBothLanguages } from "./support/languageCases";
 
 /** A text long enough that a few messages of it overflow the view. */
@@ -147,14 +148,7 @@ inBothLanguages("composer", [
     name: "an Enter that confirms an input method's composition does not send",
     async run({ page, store, view }) {
       await view.field.fill("سلام");
-      for (const init of [{ isComposing: true }, { keyCode: 229 }]) {
-        const kept = await view.field.evaluate((field, values) => {
-          const event = new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true, ...values });
-          return field.dispatchEvent(event);
-        }, init);
-        // Left to the input method: not cancelled, nothing sent.
-        expect(kept).toBe(true);
-      }
+      await confirmCompositionWithEnter(view.field);
       expect(await store.read("conversations")).toEqual([]);
       await view.field.press("Enter");
       await expect(view.bubbles.first()).toHaveText("سلام");

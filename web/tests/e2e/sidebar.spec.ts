@@ -4,6 +4,7 @@ import type { Page } from "@playwright/test";
 import { expect, test, type AppStore } from "./fixtures";
 import { ChatPage } from "./pages/ChatPage";
 import { seedConversations } from "./support/conversations";
+import { confirmCompositionWithEnter } from "./support/keys";
 import { en } from "../../i18n/translations";
 import { LANGUAGES, type LanguageCase } from "./support/languages";
 import { countRowRenders, ROW_RENDERS_GLOBAL } from "./support/rowRenders";
@@ -102,6 +103,9 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
       await expect(chat.renameField).toBeFocused();
       await expect(chat.renameField).toHaveValue("Draft");
       await chat.renameField.fill("  Plans  ");
+      // An Enter that confirms an input method's composition commits nothing.
+      await confirmCompositionWithEnter(chat.renameField);
+      await expect(chat.renameField).toHaveValue("  Plans  ");
       await chat.renameField.press("Enter");
       await expect(chat.renameField).toHaveCount(0);
       await expect(chat.rowTitles).toHaveText(["Plans"]);
