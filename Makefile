@@ -120,9 +120,9 @@ fuzz: fuzz-build
 
 bench: host
 	cmake -S host -B $(BUILD)/host -DNAKHLORA_BENCH=ON > /dev/null
-	cmake --build $(BUILD)/host -j $(JOBS) --target host_bench
+	cmake --build $(BUILD)/host -j $(JOBS) --target host_bench startup-probe
 	$(BUILD)/host/host_bench
-	scripts/bench-startup $(BUILD)/app
+	scripts/bench-startup $(BUILD)
 	cd web && npx playwright test -c tests/bench/playwright.config.ts --reporter=line --pass-with-no-tests
 
 clean:

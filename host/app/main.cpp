@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/context.hpp"
+#include "platform/glib/startup_marks.hpp"
 #include "platform/host.hpp"
 
 using namespace nakhlora;
@@ -50,6 +51,7 @@ std::optional<AppContext> build_context() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  startup_mark("main");
   RunOptions options;
 #ifdef NAKHLORA_AUTOMATION
   options.automation = argc == 2 && std::strcmp(argv[1], "--automation") == 0;
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
 
   std::optional<AppContext> context = build_context();
   if (!context) fail("start-up failed", "creating the generated context failed");
+  startup_mark("context built");
 
   if (auto error = run_host(builder, *context, options)) fail("error while running application", error->c_str());
   return 0;

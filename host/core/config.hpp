@@ -25,6 +25,9 @@ struct WindowConfig {
   bool focus = true;
   bool zoom_hotkeys = false;
   bool file_drop = true;
+  // What the window shows until the page paints: the pages' dark backdrop, their default
+  // theme, so that a start never flashes white.
+  std::string_view background = "#0b0f19";
 };
 
 struct AppConfig {

@@ -19,6 +19,7 @@
 #include "platform/gtk/navigation.hpp"
 #include "platform/gtk/page_scripts.hpp"
 #include "platform/gtk/scheme_handler.hpp"
+#include "platform/glib/startup_marks.hpp"
 #include "platform/host.hpp"
 
 namespace nakhlora {
@@ -52,7 +53,16 @@ void keep_unzoomed(WebKitWebView* view, GParamSpec*, gpointer) noexcept {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<Session*>(data)->state = Session::Page::shown;
+  if (event == WEBKIT_LOAD_COMMITTED) startup_mark("load committed");
+  if (event == WEBKIT_LOAD_FINISHED) {
+    startup_mark("load finished");
+    static_cast<Session*>(data)->state = Session::Page::shown;
+  }
+}
+
+gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) noexcept {
+  startup_mark("window mapped");
+  return FALSE;
 }
 
 // A web process that dies before the app page has loaded means the web view cannot run here,
@@ -82,7 +92,8 @@ WebKitWebContext* create_web_context() {
   return webkit_web_context_new_ephemeral();
 }
 
-WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
+WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* content, const WindowConfig& config,
+                               bool automation) {
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, nullptr);
@@ -90,6 +101,11 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
                                                         settings, "user-content-manager", content,
                                                         "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
+  // Until the page paints, the view shows this rather than white.
+  GdkRGBA background{};
+  if (gdk_rgba_parse(&background, std::string(config.background).c_str())) {
+    webkit_web_view_set_background_color(view, &background);
+  }
   return view;
 }
 
@@ -102,6 +118,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context.config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display";
+  startup_mark("display opened");
   // GDK would capitalise the name ("Com.nakhlora.ai"), which matches no desktop entry.
   gdk_set_program_class(identifier.c_str());
 
@@ -123,7 +140,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
 
   Session session;
   session.page = app_origin + "/" + std::string(config.page);
-  session.view = create_web_view(web_context, content, options.automation);
+  session.view = create_web_view(web_context, content, config, options.automation);
   if (session.view == nullptr) return "cannot create the web view";
   g_signal_connect(session.view, "notify::zoom-level", G_CALLBACK(keep_unzoomed), nullptr);
   g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
@@ -143,9 +160,13 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
 
+  g_signal_connect(session.window, "map-event", G_CALLBACK(on_mapped), nullptr);
+  startup_mark("window and web view made");
+
   webkit_web_view_load_uri(session.view, session.page.c_str());
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(session.window));
   if (config.focus) gtk_window_present(session.window);
+  startup_mark("load started, window shown");
   gtk_main();
 
   // What is still in flight uses what this function owns: stop it before any of it goes.

@@ -12,6 +12,16 @@ GdkPixbuf* icon_pixbuf(std::span<const std::uint8_t> rgba, int size) {
   return gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4, nullptr, nullptr);
 }
 
+// The window's own background, which shows before the web view first draws.
+void paint_background(GtkWidget* window, std::string_view colour) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule = "window { background-color: " + std::string(colour) + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 }  // namespace
 
 GtkWindow* create_main_window(const WindowConfig& config, std::span<const std::uint8_t> icon_rgba, int icon_size,
@@ -37,6 +47,7 @@ GtkWindow* create_main_window(const WindowConfig& config, std::span<const std::u
     gtk_window_set_icon(window, icon);
     g_object_unref(icon);
   }
+  paint_background(widget, config.background);
   gtk_container_add(GTK_CONTAINER(window), content);
   return window;
 }

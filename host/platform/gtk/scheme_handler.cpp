@@ -4,6 +4,7 @@
 
 #include "core/background_answer.hpp"
 #include "core/contained.hpp"
+#include "platform/glib/startup_marks.hpp"
 #include "platform/gtk/origin.hpp"
 
 namespace nakhlora::gtk {
@@ -41,6 +42,7 @@ void respond(WebKitURISchemeRequest* request, Response r) {
 // Back on the main thread. A request whose answer was cancelled (the program is closing) or
 // failed is finished with an error, so that WebKit lets go of it.
 void finish(WebKitURISchemeRequest* request, std::optional<Response> response) {
+  startup_mark("answered ", webkit_uri_scheme_request_get_path(request));
   if (!response || !contained("answering an app protocol request", [&] { respond(request, std::move(*response)); })) {
     fail(request, "the app protocol could not answer");
   }
@@ -49,6 +51,7 @@ void finish(WebKitURISchemeRequest* request, std::optional<Response> response) {
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   auto* scheme = static_cast<Scheme*>(data);
+  startup_mark("asked ", webkit_uri_scheme_request_get_path(request));
   g_object_ref(request);
   const bool started = contained("taking an app protocol request", [scheme, request] {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);

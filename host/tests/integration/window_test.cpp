@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "tests/integration/process.hpp"
@@ -58,6 +60,33 @@ Geometry geometry(Display* dpy, Window w) {
   Window child;
   XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
   return {x, y, attributes.width, attributes.height};
+}
+
+// What a picture of a window shows: how many colours (counted up to 17) and the share of its
+// pixels that are near white.
+struct Picture {
+  std::size_t colours = 0;
+  double light = 0;
+};
+
+std::optional<Picture> picture_of(Display* dpy, Window w) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(dpy, w, &attributes) == 0 || attributes.map_state != IsViewable) return std::nullopt;
+  XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  std::set<unsigned long> colours;
+  std::size_t light = 0, all = 0;
+  for (int y = 0; y < attributes.height; y += 2) {
+    for (int x = 0; x < attributes.width; x += 2) {
+      unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
+      if (colours.size() <= 16) colours.insert(pixel);
+      ++all;
+      if (((pixel >> 16) & 0xff) >= 0xd0 && ((pixel >> 8) & 0xff) >= 0xd0 && (pixel & 0xff) >= 0xd0) ++light;
+    }
+  }
+  XDestroyImage(image);
+  return Picture{colours.size(), static_cast<double>(light) / static_cast<double>(all)};
 }
 
 class AppWindow : public ::testing::Test {
@@ -141,6 +170,23 @@ TEST_F(AppWindow, RefusesSizesBelowTheMinimumButGrows) {
   Geometry large = resize(1500, 950);
   EXPECT_EQ(large.width, 1500);
   EXPECT_EQ(large.height, 950);
+}
+
+// The web view needs a moment to start; meanwhile the window shows the pages' dark backdrop,
+// never a white or light grey one.
+TEST_F(AppWindow, ShowsTheDarkBackdropUntilThePagePaints) {
+  std::optional<Picture> picture;
+  int dark_pictures = 0;
+  for (int i = 0; i < 3000 && !(picture && picture->colours > 16); ++i) {
+    picture = picture_of(dpy_.get(), window_);
+    if (picture && picture->colours <= 16) {
+      EXPECT_LT(picture->light, 0.05) << "picture " << i << " of the window before the page painted";
+      ++dark_pictures;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(picture && picture->colours > 16) << "the page never painted";
+  EXPECT_GT(dark_pictures, 0) << "the page painted before the window could be looked at";
 }
 
 TEST_F(AppWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
