@@ -56,13 +56,15 @@ class Acl {
   std::map<std::string, AclEntry, std::less<>> entries_;
 };
 
-// The command families the host and its two plugins provide ("window", "link", ...).
+// The command families the host and its two plugins provide ("window", "link", ...), as the
+// command table (core/commands) has them.
 std::span<const std::string_view> command_families();
 // True for "family.operation" with a known family and a non-empty operation.
 bool in_command_family(std::string_view command);
 
-// The permission sets this program is built with: each family's default set, the notification
-// and link plugins' default sets, and the single grants the title bar and notifications need.
+// The permission sets this program is built with, read off the command table: each family's
+// default set, the notification and link plugins' default sets, and the single grants the title
+// bar and notifications need.
 std::span<const PermissionSet> app_permission_sets();
 // Their union, each entry for window "main", local pages only.
 Acl make_app_acl();

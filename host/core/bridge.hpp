@@ -20,70 +20,19 @@
 // when it gets anything else.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "core/acl.hpp"
+#include "core/bridge_key.hpp"
 #include "core/config.hpp"
 #include "core/host_services.hpp"
+#include "core/reply.hpp"
 
 namespace nakhlora {
 
-// The per-process secret of the bridge. Its text goes into the injected bridge script and
-// nowhere else: never into a log, an error or a reply.
-class BridgeKey {
- public:
-  // 32 bytes from the kernel's cryptographic random source, as 64 lowercase hex digits.
-  // Nothing when the source fails.
-  static std::optional<BridgeKey> generate();
-  // A known key, for tests.
-  static BridgeKey from_text(std::string text) { return BridgeKey(std::move(text)); }
-
-  const std::string& text() const { return text_; }
-  // Constant-time in the key's contents.
-  bool matches(std::string_view candidate) const;
-
- private:
-  explicit BridgeKey(std::string text) : text_(std::move(text)) {}
-  std::string text_;
-};
-
-class Reply {
- public:
-  enum class Kind { resolve, reject, ignore };
-
-  static Reply resolved(nlohmann::json value) { return Reply(Kind::resolve, std::move(value), {}); }
-  static Reply rejected(std::string message) { return Reply(Kind::reject, nullptr, std::move(message)); }
-  static Reply ignored() { return Reply(Kind::ignore, nullptr, {}); }
-
-  Kind kind() const { return kind_; }
-  const nlohmann::json& value() const { return value_; }
-  const std::string& error() const { return error_; }
-  // The resolved value as JSON text; bad UTF-8 in strings becomes U+FFFD rather than failing.
-  std::string value_text() const;
-
- private:
-  Reply(Kind kind, nlohmann::json value, std::string error)
-      : kind_(kind), value_(std::move(value)), error_(std::move(error)) {}
-  Kind kind_;
-  nlohmann::json value_;
-  std::string error_;
-};
-
-// Called exactly once per message, on the main thread: before handle() returns, or later
-// when the host finishes an operation that completes asynchronously.
-using Responder = std::function<void(Reply)>;
-
-// Commands that the allow-list admits but this host does not carry out are answered
-// "Command <name> not found": menus, tray icons and native images (the host builds no native
-// menus, tray icons or images for pages), app.registerListener and app.removeListener,
-// path.resolveDirectory, and the notification operations other than notify and the
-// permission queries.
+// The commands themselves are in core/commands, one module per family; those that the
+// allow-list admits but this host does not carry out are answered "Command <name> not found".
 class Bridge {
  public:
   // `config` supplies the product identity and the link-opening pattern.

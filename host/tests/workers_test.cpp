@@ -1,4 +1,4 @@
-#include "core/workers.hpp"
+#include "platform/glib/workers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/contained.hpp"
+#include "platform/glib/contained.hpp"
 #include "platform/gtk/origin.hpp"
 #include "platform/gtk/page_scripts.hpp"
 

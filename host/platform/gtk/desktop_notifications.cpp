@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/contained.hpp"
+#include "platform/glib/contained.hpp"
 
 namespace nakhlora::gtk {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/contained.hpp"
 #include "core/download_files.hpp"
+#include "platform/glib/contained.hpp"
 #include "platform/gtk/origin.hpp"
 
 namespace nakhlora::gtk {

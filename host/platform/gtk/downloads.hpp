@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/protocol.hpp"
-#include "core/workers.hpp"
+#include "platform/glib/workers.hpp"
 
 namespace nakhlora::gtk {
 

@@ -8,9 +8,10 @@
 
 #include "core/acl.hpp"
 #include "core/bridge.hpp"
-#include "core/contained.hpp"
 #include "core/protocol.hpp"
-#include "core/workers.hpp"
+#include "platform/glib/contained.hpp"
+#include "platform/glib/startup_marks.hpp"
+#include "platform/glib/workers.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/bridge_channel.hpp"
 #include "platform/gtk/downloads.hpp"
@@ -19,7 +20,6 @@
 #include "platform/gtk/navigation.hpp"
 #include "platform/gtk/page_scripts.hpp"
 #include "platform/gtk/scheme_handler.hpp"
-#include "platform/glib/startup_marks.hpp"
 #include "platform/host.hpp"
 
 namespace nakhlora {

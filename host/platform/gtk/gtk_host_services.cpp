@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "core/contained.hpp"
+#include "platform/glib/contained.hpp"
 
 namespace nakhlora::gtk {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/contained.hpp"
+#include "platform/glib/contained.hpp"
 #include "platform/gtk/origin.hpp"
 
 namespace nakhlora::gtk {

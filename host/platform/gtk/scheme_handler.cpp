@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/background_answer.hpp"
-#include "core/contained.hpp"
+#include "platform/glib/background_answer.hpp"
+#include "platform/glib/contained.hpp"
 #include "platform/glib/startup_marks.hpp"
 #include "platform/gtk/origin.hpp"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/protocol.hpp"
-#include "core/workers.hpp"
+#include "platform/glib/workers.hpp"
 
 namespace nakhlora::gtk {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/background_answer.hpp"
-#include "core/contained.hpp"
 #include "core/context.hpp"
 #include "core/protocol.hpp"
+#include "platform/glib/background_answer.hpp"
+#include "platform/glib/contained.hpp"
 
 using namespace nakhlora;
 

@@ -1,6 +1,6 @@
-#include "core/workers.hpp"
+#include "platform/glib/workers.hpp"
 
-#include "core/contained.hpp"
+#include "platform/glib/contained.hpp"
 
 namespace nakhlora {
 

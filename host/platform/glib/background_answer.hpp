@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/protocol.hpp"
-#include "core/workers.hpp"
+#include "platform/glib/workers.hpp"
 
 namespace nakhlora {
 

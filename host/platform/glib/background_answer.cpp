@@ -1,4 +1,4 @@
-#include "core/background_answer.hpp"
+#include "platform/glib/background_answer.hpp"
 
 namespace nakhlora {
 

@@ -1,0 +1,45 @@
+#include "core/bridge_key.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+
+namespace nakhlora {
+
+namespace {
+constexpr std::size_t key_bytes = 32;
+}  // namespace
+
+std::optional<BridgeKey> BridgeKey::generate() {
+  std::array<unsigned char, key_bytes> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 0xf];
+  }
+  return BridgeKey(std::move(text));
+}
+
+bool BridgeKey::matches(std::string_view candidate) const {
+  // The length is no secret; the contents are compared without stopping at the first difference.
+  if (text_.empty() || candidate.size() != text_.size()) return false;
+  unsigned difference = 0;
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    difference |= static_cast<unsigned char>(text_[i]) ^ static_cast<unsigned char>(candidate[i]);
+  }
+  return difference == 0;
+}
+
+}  // namespace nakhlora

@@ -1,0 +1,37 @@
+// app.*: the product's name, version and identifier, and the host's own version and installation
+// kind. Application-event listeners are allowed but this host has no such events.
+#include "core/commands/command.hpp"
+
+namespace nakhlora::commands {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view standard = "app:default";
+
+Handler answer(std::string Context::*field) {
+  return [field](Context& cx, Call& call) { call.resolve(cx.*field); };
+}
+
+void bundle_type(Context& cx, Call& call) {
+  auto type = cx.host.bundle_type();
+  call.resolve(type ? json(*type) : json(nullptr));
+}
+
+}  // namespace
+
+CommandGroup app_commands() {
+  return {"app",
+          {
+              {"app.name", {standard}, answer(&Context::product_name)},
+              {"app.version", {standard}, answer(&Context::version)},
+              {"app.identifier", {standard}, answer(&Context::identifier)},
+              {"app.hostVersion", {standard}, [](Context& cx, Call& call) { call.resolve(cx.host.host_version()); }},
+              {"app.bundleType", {standard}, bundle_type},
+              {"app.registerListener", {standard}, nullptr},
+              {"app.removeListener", {standard}, nullptr},
+          }};
+}
+
+}  // namespace nakhlora::commands

@@ -1,0 +1,68 @@
+// The host's commands as one table: each row names a command, the permission sets that grant
+// it, and how it is carried out. The allow-list is built from the permissions and the bridge
+// dispatches through the handlers, so the two cannot disagree. Each command family has a module
+// of its own (window.cpp, link.cpp, ...) that holds its rows and its rules.
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/commands/call.hpp"
+#include "core/commands/event_registry.hpp"
+#include "core/host_services.hpp"
+
+namespace nakhlora::commands {
+
+// What commands work with, for as long as the bridge lives.
+struct Context {
+  struct RegexUnref {
+    void operator()(GRegex* regex) const { g_regex_unref(regex); }
+  };
+
+  HostServices& host;
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::unique_ptr<GRegex, RegexUnref> open_pattern;  // for link.open; empty: the pattern did not compile
+  EventRegistry events;
+};
+
+// Carries out one call and answers it, now or later.
+using Handler = std::function<void(Context&, Call&)>;
+
+struct Command {
+  std::string_view name;                      // family.operation
+  std::vector<std::string_view> permissions;  // the permission sets that grant it ("window:default")
+  Handler handler;                            // none: allowed, but this host does not carry it out
+};
+
+struct CommandGroup {
+  std::string_view family;  // the part of each name before the dot
+  std::vector<Command> commands;
+};
+
+// Every family's rows, one module each.
+CommandGroup window_commands();
+CommandGroup webview_commands();
+CommandGroup app_commands();
+CommandGroup event_commands();
+CommandGroup notification_commands();
+CommandGroup link_commands();
+CommandGroup menu_commands();
+CommandGroup tray_commands();
+CommandGroup image_commands();
+CommandGroup path_commands();
+CommandGroup resources_commands();
+
+// The whole table, built once.
+std::span<const CommandGroup> command_table();
+// The row of `name`, or nothing when no family has it.
+const Command* find_command(std::string_view name);
+
+}  // namespace nakhlora::commands

@@ -1,0 +1,79 @@
+// event.*: the pages' publish and subscribe events. A listener names a callback in its page;
+// emitting runs the callbacks of every matching listener with {event, id, payload}.
+#include "core/commands/command.hpp"
+
+namespace nakhlora::commands {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view standard = "event:default";
+
+// The `event` argument, a valid event name; nothing when the call was rejected.
+std::optional<std::string> event_name(Call& call) {
+  auto event = call.need_string("event");
+  if (event && !valid_event_name(*event)) {
+    call.reject_arg("event", "an event name is made of letters, digits, `-`, `/`, `:` and `_`");
+    return std::nullopt;
+  }
+  return event;
+}
+
+void listen(Context& cx, Call& call) {
+  auto event = event_name(call);
+  if (!event) return;
+  auto handler = call.need_id("handler");
+  if (!handler) return;
+  call.resolve(cx.events.listen(std::move(*event), call.caller(), *handler));
+}
+
+void unlisten(Context& cx, Call& call) {
+  auto event = call.need_string("event");
+  if (!event) return;
+  auto id = call.need_id("eventId");
+  if (!id) return;
+  cx.events.unlisten(*event, *id, call.caller().webview_label);
+  call.resolve();
+}
+
+void deliver(Context& cx, Call& call, const std::optional<std::string>& target) {
+  auto event = event_name(call);
+  if (!event) return;
+  auto payload = call.args().find("payload");
+  json argument = {{"event", *event}, {"id", 0}, {"payload", payload == call.args().end() ? json(nullptr) : *payload}};
+  for (const auto& listener : cx.events.of(*event, target)) {
+    argument["id"] = listener.id;
+    cx.host.run_callback(listener.webview, listener.callback, argument);
+  }
+  call.resolve();
+}
+
+void emit(Context& cx, Call& call) { deliver(cx, call, std::nullopt); }
+
+// `target` is a label, or an object with a `label`; an object without one means everyone.
+void emit_to(Context& cx, Call& call) {
+  auto target = call.args().find("target");
+  if (target == call.args().end() || target->is_null()) {
+    return call.reject_arg("target", "missing required argument");
+  }
+  if (target->is_string()) return deliver(cx, call, target->get<std::string>());
+  if (!target->is_object()) return call.reject_arg("target", "expected a label or an object");
+  const json* label = nullptr;
+  if (!call.lookup(*target, "label", "target.label", ArgType::string, label)) return;
+  deliver(cx, call, label ? std::optional(label->get<std::string>()) : std::nullopt);
+}
+
+}  // namespace
+
+CommandGroup event_commands() {
+  return {"event",
+          {
+              {"event.listen", {standard}, listen},
+              {"event.unlisten", {standard}, unlisten},
+              {"event.emit", {standard}, emit},
+              {"event.emitTo", {standard}, emit_to},
+          }};
+}
+
+}  // namespace nakhlora::commands

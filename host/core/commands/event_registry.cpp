@@ -1,0 +1,39 @@
+#include "core/commands/event_registry.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+
+namespace nakhlora::commands {
+
+std::uint64_t EventRegistry::listen(std::string event, const CallerInfo& caller, std::uint64_t callback) {
+  std::uint64_t id = next_id_++;
+  listeners_.push_back({id, std::move(event), caller.window_label, caller.webview_label, callback});
+  return id;
+}
+
+void EventRegistry::unlisten(std::string_view event, std::uint64_t id, std::string_view webview) {
+  std::erase_if(listeners_, [&](const Listener& l) { return l.id == id && l.event == event && l.webview == webview; });
+}
+
+std::vector<Listener> EventRegistry::of(std::string_view event, const std::optional<std::string>& label) const {
+  std::vector<Listener> found;
+  for (const auto& l : listeners_) {
+    if (l.event != event) continue;
+    if (label && l.window != *label && l.webview != *label) continue;
+    found.push_back(l);
+  }
+  return found;
+}
+
+void EventRegistry::forget(std::string_view webview) {
+  std::erase_if(listeners_, [&](const Listener& l) { return l.webview == webview; });
+}
+
+bool valid_event_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
+  });
+}
+
+}  // namespace nakhlora::commands

@@ -1,0 +1,42 @@
+// The pages' event listeners: each belongs to the web view whose page registered it and names a
+// callback that lives in that page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/acl.hpp"
+
+namespace nakhlora::commands {
+
+struct Listener {
+  std::uint64_t id;
+  std::string event;
+  std::string window;
+  std::string webview;
+  std::uint64_t callback;
+};
+
+class EventRegistry {
+ public:
+  // The new listener's id.
+  std::uint64_t listen(std::string event, const CallerInfo& caller, std::uint64_t callback);
+  // A page removes only its own listeners.
+  void unlisten(std::string_view event, std::uint64_t id, std::string_view webview);
+  // Listeners of `event`, all of them or those whose window or web view carries `label`.
+  std::vector<Listener> of(std::string_view event, const std::optional<std::string>& label) const;
+  // The web view started a new document: its callbacks are gone.
+  void forget(std::string_view webview);
+
+ private:
+  std::uint64_t next_id_ = 1;
+  std::vector<Listener> listeners_;
+};
+
+// Letters, digits, `-`, `/`, `:` and `_`, at least one.
+bool valid_event_name(std::string_view name);
+
+}  // namespace nakhlora::commands

@@ -1,0 +1,75 @@
+// link.*: opening an address with the desktop's default handler, for addresses of the link
+// opening pattern only, and never one that could make another program act for the page.
+#include <algorithm>
+
+#include "core/commands/command.hpp"
+
+namespace nakhlora::commands {
+
+namespace {
+
+// Longer addresses are not portable (HTTP asks clients and servers to handle 8000 octets, no
+// more), and the desktop's handlers get them on a command line.
+constexpr std::size_t max_link_length = 8000;
+
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+// Mail programs attach the files that `attach` or `attachment` parameters of a mailto: address
+// name: a page could have one send any of the user's files. Names are compared as mail programs
+// read them: percent-decoded, without surrounding blanks, in any case.
+bool asks_for_attachment(std::string_view address) {
+  constexpr std::string_view mailto = "mailto:";
+  if (address.size() < mailto.size() || g_ascii_strncasecmp(address.data(), mailto.data(), mailto.size()) != 0) {
+    return false;
+  }
+  auto query = address.find('?');
+  if (query == std::string_view::npos) return false;
+  std::string_view fields = address.substr(query + 1);
+  while (true) {
+    auto end = fields.find('&');
+    std::string_view field = fields.substr(0, end);
+    std::string name(field.substr(0, field.find('=')));
+    if (gchar* decoded = g_uri_unescape_string(name.c_str(), nullptr)) {
+      name = decoded;
+      g_free(decoded);
+    }
+    gchar* trimmed = g_strstrip(name.data());
+    if (g_ascii_strcasecmp(trimmed, "attach") == 0 || g_ascii_strcasecmp(trimmed, "attachment") == 0) return true;
+    if (end == std::string_view::npos) return false;
+    fields.remove_prefix(end + 1);
+  }
+}
+
+void open(Context& cx, Call& call) {
+  auto path = call.need_string("path");
+  if (!path) return;
+  // Naming the program to open with would let a page run any program.
+  if (call.has("with")) return call.reject_arg("with", "opening with a chosen program is not allowed");
+  if (has_control_character(*path)) return call.reject_arg("path", "an address has no control characters");
+  if (path->size() > max_link_length) {
+    return call.reject_arg("path", "an address is at most " + std::to_string(max_link_length) + " bytes long");
+  }
+  if (!cx.open_pattern || !g_regex_match_full(cx.open_pattern.get(), path->data(),
+                                              static_cast<gssize>(path->size()), 0,
+                                              static_cast<GRegexMatchFlags>(0), nullptr, nullptr)) {
+    return call.reject("not allowed to open `" + *path + "`: it does not match the link opening pattern");
+  }
+  if (asks_for_attachment(*path)) {
+    return call.reject("not allowed to open `" + *path + "`: a mail address may not ask for attachments");
+  }
+  auto done = call.take();
+  cx.host.open_uri(*path, [done](HostError error) { done(from_host_error(error)); });
+}
+
+}  // namespace
+
+CommandGroup link_commands() {
+  return {"link", {{"link.open", {"link:default"}, open}}};
+}
+
+}  // namespace nakhlora::commands
