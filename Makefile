@@ -26,7 +26,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -type f -print 2>/dev/null)
 
 .PHONY: all setup inputs host asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
-        test-webdriver test-fuzz fuzz bench clean
+        test-webdriver test-fuzz fuzz bench-tools bench bench-startup clean
 
 all: host
 
@@ -118,12 +118,19 @@ test-fuzz:
 fuzz: fuzz-build
 	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=1800 FUZZ_WORKERS=$(JOBS)
 
-bench: host
+bench-tools: host
 	cmake -S host -B $(BUILD)/host -DNAKHLORA_BENCH=ON > /dev/null
 	cmake --build $(BUILD)/host -j $(JOBS) --target host_bench startup-probe
+
+bench: bench-tools
 	$(BUILD)/host/host_bench
 	scripts/bench-startup $(BUILD)
 	cd web && npx playwright test -c tests/bench/playwright.config.ts --reporter=line --pass-with-no-tests
+
+# The start-up comparison alone: make bench-startup [STARTUP_ROUNDS=9]
+STARTUP_ROUNDS ?= 5
+bench-startup: bench-tools
+	scripts/bench-startup $(BUILD) $(STARTUP_ROUNDS)
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -1,9 +1,11 @@
 // startup-probe: starts a program and times its start as a user sees it, by watching its window
 // on the X display, the same way whichever program it is:
 //
-//   startup-probe [--output FILE] -- program [argument...]
+//   startup-probe [--output FILE] [--pictures PREFIX] -- program [argument...]
 //
-// The program's standard output and error go to FILE (or nowhere). The probe prints one line:
+// The program's standard output and error go to FILE (or nowhere). With --pictures, the first
+// picture of the window once it is on the screen goes to PREFIX-first.ppm and the one that counted
+// as the card painted to PREFIX-card.ppm, to be looked at. The probe prints one line:
 //   start_us=   the moment before the program is executed, in microseconds on the monotonic
 //               clock (the one GLib's g_get_monotonic_time() reads)
 // and figures in milliseconds from that moment:
@@ -12,9 +14,11 @@
 //   card=       the middle of the window (40 % by 40 %) shows more than 16 colours: the sign-in
 //               card, which every program here draws in the middle of an otherwise plain backdrop
 //   settled=    the window holds still (three pictures in a row, 0.1 s apart)
+// then size=, the window's inner width x height in pixels,
 // and, once the memory of the program and every process it started has stopped growing,
 //   pss_kib= rss_kib= processes=
-// and light_frames=, how many pictures of the window before its first paint were mostly white.
+// and light_frames=, how many pictures of the window before the card were mostly white: a white
+// flash while the page loads.
 //
 // It is notified of every change on the screen (the X Damage extension), so it looks only when
 // something was drawn and costs the program under test next to nothing while nothing is.
@@ -206,6 +210,22 @@ class Picture {
     return all == 0 ? 0 : static_cast<double>(light) / static_cast<double>(all);
   }
 
+  // As a binary PPM image.
+  void save(const char* path) const {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", area_.width, area_.height);
+    for (int y = 0; y < area_.height; ++y) {
+      for (int x = 0; x < area_.width; ++x) {
+        unsigned long pixel = XGetPixel(image_, x, y);
+        const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                                      static_cast<unsigned char>(pixel)};
+        std::fwrite(rgb, 1, 3, file);
+      }
+    }
+    std::fclose(file);
+  }
+
   std::uint64_t fingerprint() const {
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
     each(1.0, [&](unsigned long pixel) {
@@ -234,6 +254,7 @@ class Picture {
 
 struct Figures {
   std::optional<double> mapped, painted, card, settled;
+  Area area;
   int light_frames = 0;
 };
 
@@ -241,10 +262,19 @@ struct Figures {
 
 int main(int argc, char** argv) {
   const char* output = "/dev/null";
+  std::string pictures;  // the prefix of the pictures' files; none without
   int first = 1;
-  if (argc > 3 && std::strcmp(argv[1], "--output") == 0) output = argv[2], first = 3;
+  for (; first + 1 < argc && std::strcmp(argv[first], "--") != 0; first += 2) {
+    if (std::strcmp(argv[first], "--output") == 0) {
+      output = argv[first + 1];
+    } else if (std::strcmp(argv[first], "--pictures") == 0) {
+      pictures = argv[first + 1];
+    } else {
+      break;
+    }
+  }
   if (argc < first + 2 || std::strcmp(argv[first], "--") != 0) {
-    fail("usage: startup-probe [--output FILE] -- program [argument...]");
+    fail("usage: startup-probe [--output FILE] [--pictures PREFIX] -- program [argument...]");
   }
   char** command = argv + first + 1;
   const int output_fd = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -326,14 +356,14 @@ int main(int argc, char** argv) {
       auto area = area_of(display, *client);
       Picture picture(display, area.value_or(Area{}));
       if (area && picture.valid()) {
-        if (!figures.painted) {
-          if (picture.colours(1.0, 1) > 1) {
-            figures.painted = at;
-          } else if (picture.light_share() > 0.5) {
-            ++figures.light_frames;
-          }
+        if (!pictures.empty() && figures.area.width == 0) picture.save((pictures + "-first.ppm").c_str());
+        figures.area = *area;
+        if (!figures.painted && picture.colours(1.0, 1) > 1) figures.painted = at;
+        if (!figures.card && picture.light_share() > 0.5) ++figures.light_frames;
+        if (figures.painted && !figures.card && picture.colours(0.4, 16) > 16) {
+          figures.card = at;
+          if (!pictures.empty()) picture.save((pictures + "-card.ppm").c_str());
         }
-        if (figures.painted && !figures.card && picture.colours(0.4, 16) > 16) figures.card = at;
         if (figures.card) {
           auto fingerprint = picture.fingerprint();
           same = previous == fingerprint ? same + 1 : 1;
@@ -357,9 +387,12 @@ int main(int argc, char** argv) {
   }
   end_all();
 
-  std::printf("start_us=%lld mapped=%.0f painted=%.0f card=%.0f settled=%.0f pss_kib=%ld rss_kib=%ld processes=%zu light_frames=%d\n",
-              static_cast<long long>(start_us), *figures.mapped, *figures.painted, *figures.card, *figures.settled, settled.pss_kib, settled.rss_kib,
-              settled.processes, figures.light_frames);
+  std::printf(
+      "start_us=%lld mapped=%.0f painted=%.0f card=%.0f settled=%.0f size=%dx%d pss_kib=%ld rss_kib=%ld processes=%zu "
+      "light_frames=%d\n",
+      static_cast<long long>(start_us), *figures.mapped, *figures.painted, *figures.card, *figures.settled,
+      figures.area.width, figures.area.height, settled.pss_kib, settled.rss_kib, settled.processes,
+      figures.light_frames);
   XCloseDisplay(display);
   return 0;
 }

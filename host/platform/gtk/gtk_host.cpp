@@ -132,11 +132,13 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   // Declared before everything that hands it work, so that it is gone last.
   WorkerGroup workers;
   WebKitWebContext* web_context = create_web_context();
+  startup_mark("web context made");
   gtk::register_app_scheme(web_context, protocol, workers);
   gtk::Downloads downloads(web_context, protocol, workers);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   gtk::install_page_scripts(content, builder, *key, label, label);
+  startup_mark("page scripts installed");
 
   Session session;
   session.page = app_origin + "/" + std::string(config.page);
@@ -151,6 +153,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
     gtk::allow_automation(web_context, session.view, context.config.product_name, context.config.version);
   }
 #endif
+  startup_mark("web view made");
 
   session.window = gtk::create_main_window(config, context.window_icon, window_icon_size, GTK_WIDGET(session.view));
   if (session.window == nullptr) return "cannot create the main window";
@@ -161,12 +164,13 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
 
   g_signal_connect(session.window, "map-event", G_CALLBACK(on_mapped), nullptr);
-  startup_mark("window and web view made");
+  startup_mark("window and bridge made");
 
   webkit_web_view_load_uri(session.view, session.page.c_str());
+  startup_mark("load started");
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(session.window));
   if (config.focus) gtk_window_present(session.window);
-  startup_mark("load started, window shown");
+  startup_mark("window shown");
   gtk_main();
 
   // What is still in flight uses what this function owns: stop it before any of it goes.
