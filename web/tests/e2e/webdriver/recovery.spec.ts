@@ -42,10 +42,30 @@ const alike = (a: string, b: string) => differingPixels(a, b) < 500;
 const colours = (file: string) => Number(spawnSync("identify", ["-format", "%k", file], { encoding: "utf8" }).stdout);
 
 /**
- * A screenshot of the whole screen once the page has painted (more than a plain background)
- * and nothing on it has changed for a second: what the page shows at rest, entrance motion over.
+ * Whether the page's entrance motion is over: no element's transform or opacity changes over ten
+ * of the page's own frames. The screen alone cannot tell, since a starved web process may draw
+ * nothing for a second in the middle of a motion, which then goes on.
+ */
+const pageAtRest = (host: Host) =>
+  host.run(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const look = () =>
+      Array.from(document.querySelectorAll("*"), (element) => {
+        const style = getComputedStyle(element);
+        return `${style.transform} ${style.opacity}`;
+      }).join("|");
+    await frame();
+    const before = look();
+    for (let i = 0; i < 10; i++) await frame();
+    return look() === before;
+  });
+
+/**
+ * A screenshot of the whole screen once the page is at rest and has painted (more than a plain
+ * background), and nothing on the screen has changed for a second.
  */
 async function settledScreen(host: Host, file: string): Promise<void> {
+  await host.waitFor(() => pageAtRest(host), { message: "the page's motion to end" });
   await host.waitFor(
     async () => {
       await host.screenshotScreen(file);
