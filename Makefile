@@ -26,7 +26,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -type f -print 2>/dev/null)
 
 .PHONY: all setup inputs host asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
-        test-webdriver test-fuzz fuzz bench-tools bench bench-startup clean
+        test-webdriver test-fuzz fuzz bench-tools bench bench-startup soak clean
 
 all: host
 
@@ -76,7 +76,7 @@ $(PACKAGE): $(BUILD)/app $(PACKAGE_FILES)
 
 # Retakes the software centres' screenshot from the release program on a virtual display.
 screenshot: host
-	scripts/take-screenshot $(BUILD)/app packaging/linux/screenshot.png
+	scripts/take-screenshot $(BUILD) packaging/linux/screenshot.png
 
 run: host
 	scripts/run-app $(BUILD)/app
@@ -126,6 +126,11 @@ bench: bench-tools
 	$(BUILD)/host/host_bench
 	scripts/bench-startup $(BUILD)
 	cd web && npx playwright test -c tests/bench/playwright.config.ts --reporter=line --pass-with-no-tests
+
+# The release program in the real host under a long session: 5,000 messages in 50 conversations,
+# then cleared; prints its memory before, at the peak and after. make soak [SOAK_MESSAGES=n]
+soak: host
+	cd web && npx playwright test -c tests/soak/playwright.config.ts
 
 # The start-up comparison alone: make bench-startup [STARTUP_ROUNDS=9]
 STARTUP_ROUNDS ?= 5

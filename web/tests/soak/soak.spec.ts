@@ -1,0 +1,145 @@
+// Soak of the release program in the real host: a signed-in user sends 5,000 messages through
+// the composer, moving among 50 conversations, then clears them all. Prints the resident memory
+// of the program and of its web process before, at the peak and 30 s after clearing, and checks
+// that every message was drawn, that the program's own memory falls back to within 20 % of where
+// it started, and that the app protocol still answers pages and scripts with the bundle's bytes.
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { report } from "../bench/report";
+import { test, expect } from "../e2e/webdriver/fixtures";
+import { BUILD_DIR, type Host } from "../e2e/webdriver/harness";
+import { rowCount, signIn } from "../e2e/webdriver/workspace";
+
+const CONVERSATIONS = 50;
+// Messages sent in a row to one conversation before the next one is opened.
+const RUN = 10;
+const MESSAGES = Number(process.env.SOAK_MESSAGES ?? 5_000);
+const SETTLE_MS = 30_000;
+const OUT = path.resolve(BUILD_DIR, "../web/out");
+
+test.use({ hostOptions: { program: process.env.NAKHLORA_SOAK_APP ?? path.join(BUILD_DIR, "app-automation") } });
+
+interface Memory {
+  program: number;
+  web: number;
+}
+
+/** Resident memory in KiB of a process, 0 once it has gone. */
+async function rss(pid: number): Promise<number> {
+  const status = await readFile(`/proc/${pid}/status`, "utf8").catch(() => "");
+  return Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1] ?? 0);
+}
+
+async function memory(host: Host): Promise<Memory> {
+  const web = await Promise.all(host.webProcesses().map(rss));
+  return { program: await rss(host.appPid()!), web: web.reduce((a, b) => a + b, 0) };
+}
+
+/**
+ * Sends messages from number `first` on, from the page itself as typing and Enter would; every
+ * `run` messages the next conversation of the sidebar is opened by a click on its row. Each send
+ * waits until the message and its reply are drawn. Returns how many it sent: at most `count`,
+ * fewer once 10 s have passed, so that one page script stays inside WebDriver's time limit.
+ */
+function sendFromPage(host: Host, first: number, count: number): Promise<number> {
+  return host.run(
+    async (from: number, n: number, conversations: number, run: number) => {
+      const deadline = performance.now() + 10_000;
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      const field = () => document.querySelector('[data-testid="composer"] textarea') as HTMLTextAreaElement;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+      let sent = 0;
+      for (let m = from; m < from + n && performance.now() < deadline; m++) {
+        if (m % run === 0) {
+          document.querySelectorAll<HTMLElement>('[data-testid="sidebar-row"]')[(m / run) % conversations].click();
+          await frame();
+        }
+        const text = `Message ${m}: how would you plan a week in ${["Riyadh", "Cairo", "Lisbon", "Osaka"][m % 4]}?`;
+        setValue.call(field(), text);
+        field().dispatchEvent(new Event("input", { bubbles: true }));
+        await frame();
+        field().dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+        for (let waited = 0; ; waited++) {
+          await frame();
+          const bubbles = document.querySelectorAll('[data-testid="message-bubble"]');
+          if (bubbles.length >= 2 && bubbles[bubbles.length - 2].textContent === text) break;
+          if (waited > 300) throw new Error(`message ${m} was not drawn`);
+        }
+        sent++;
+      }
+      return sent;
+    },
+    first,
+    count,
+    CONVERSATIONS,
+    RUN,
+  );
+}
+
+/** Clears every conversation as a user does: settings, data tab, the button, OK in the box. */
+async function clearAll(host: Host): Promise<void> {
+  await host.run(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: ",", ctrlKey: true, bubbles: true })));
+  await host.waitFor(() => host.run(() => document.querySelector('[data-testid="settings-panel"]') !== null), { message: "the settings panel" });
+  await host.run(() => document.querySelectorAll<HTMLElement>('[role="tab"]')[5].click());
+  await host.waitFor(
+    () => host.run(() => Array.from(document.querySelectorAll("button")).some((b) => b.textContent === "Clear All Conversations")),
+    { message: "the data tab" },
+  );
+  await host.click("button", "Clear All Conversations");
+  await host.waitFor(() => host.alertText(), { message: "the confirmation box" });
+  await host.answerAlert("accept");
+  await host.waitFor(async () => (await rowCount(host)) === 0, { message: "the clearing" });
+}
+
+function reportMemory(before: Memory, peak: Memory, after: Memory): void {
+  const mib = (kib: number) => kib / 1024;
+  for (const [name, key] of [["program", "program"], ["web process", "web"]] as const) {
+    const change = (((after[key] - before[key]) / before[key]) * 100).toFixed(1);
+    report(`soak: ${name} resident before`, mib(before[key]), "MiB");
+    report(`soak: ${name} resident at the peak`, mib(peak[key]), "MiB");
+    report(`soak: ${name} resident 30 s after clearing`, mib(after[key]), "MiB", `${change} % against before`);
+  }
+}
+
+test("thousands of messages in 50 conversations, then cleared", async ({ host }) => {
+  await signIn(host);
+  const before = await memory(host);
+  for (let made = 1; made <= CONVERSATIONS; made++) {
+    await host.run(() => Array.from(document.querySelectorAll("button")).find((b) => b.textContent?.trim() === "New Chat")!.click());
+    await host.waitFor(async () => (await rowCount(host)) === made, { message: `conversation ${made}` });
+  }
+
+  const peak = { ...before };
+  const started = Date.now();
+  for (let sent = 0; sent < MESSAGES; ) {
+    sent += await sendFromPage(host, sent, MESSAGES - sent);
+    const now = await memory(host);
+    peak.program = Math.max(peak.program, now.program);
+    peak.web = Math.max(peak.web, now.web);
+  }
+  report("soak: messages sent", MESSAGES, "messages", `${CONVERSATIONS} conversations, ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  expect(await rowCount(host)).toBe(CONVERSATIONS);
+
+  await clearAll(host);
+  await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+  const after = await memory(host);
+  reportMemory(before, peak, after);
+
+  // Pages and the scripts the page runs, fetched afresh through the app protocol, are exact;
+  // an address that names no file answers the chat page.
+  const scripts = await host.run(() => Array.from(document.scripts, (s) => s.src).filter(Boolean).map((s) => new URL(s).pathname.slice(1)));
+  expect(scripts.length).toBeGreaterThan(0);
+  const expected: [string, string][] = [
+    ...["index.html", "auth.html", "pricing.html", "404.html", ...scripts].map((file) => [file, file] as [string, string]),
+    ["no-such-page", "index.html"],
+  ];
+  for (const [address, file] of expected) {
+    const [status, text] = await host.run(async (name: string) => {
+      const response = await fetch(`/${name}`, { cache: "no-store" });
+      return [response.status, await response.text()] as [number, string];
+    }, address);
+    expect(status, address).toBe(200);
+    expect(text === (await readFile(path.join(OUT, file), "utf8")), `${address} answered with ${file}`).toBe(true);
+  }
+  expect(after.program).toBeLessThanOrEqual(before.program * 1.2);
+});
