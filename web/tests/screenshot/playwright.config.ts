@@ -1,13 +1,6 @@
 import { defineConfig } from "@playwright/test";
+import soak from "../soak/playwright.config";
 
-// The software centres' screenshot, taken from the real host (make screenshot).
-export default defineConfig({
-  testDir: ".",
-  testMatch: "*.spec.ts",
-  workers: 1,
-  forbidOnly: true,
-  retries: 0,
-  timeout: 120_000,
-  reporter: [["list"]],
-  outputDir: "../../test-results/screenshot",
-});
+// The software centres' screenshot, taken from the real host the way the soak drives it
+// (make screenshot).
+export default defineConfig({ ...soak, testDir: ".", timeout: 120_000, outputDir: "../../test-results/screenshot" });

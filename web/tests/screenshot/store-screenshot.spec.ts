@@ -5,7 +5,7 @@ import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "../e2e/webdriver/fixtures";
 import { BUILD_DIR } from "../e2e/webdriver/harness";
-import { signIn } from "../e2e/webdriver/workspace";
+import { settledScreenshot, signIn } from "../e2e/webdriver/workspace";
 
 const OUT = process.env.NAKHLORA_SCREENSHOT ?? path.join(BUILD_DIR, "screenshot.png");
 const QUESTION = "Plan a three-day trip to AlUla";
@@ -29,15 +29,5 @@ test("screenshot", async ({ host }) => {
   });
   // No focus ring or blinking caret in the picture.
   await host.run(() => (document.activeElement as HTMLElement | null)?.blur());
-  let previous = await host.screenshot();
-  await host.waitFor(
-    async () => {
-      const next = await host.screenshot();
-      const same = next.equals(previous);
-      previous = next;
-      return same;
-    },
-    { intervalMs: 500, timeoutMs: 30_000, message: "a settled picture" },
-  );
-  await writeFile(OUT, previous);
+  await writeFile(OUT, await settledScreenshot(host, { timeoutMs: 30_000 }));
 });

@@ -9,7 +9,7 @@ import { opened, registerTestHandler } from "./defaultHandler";
 import { test, expect } from "./fixtures";
 import { BUILD_DIR, waitFor, type Host } from "./harness";
 import { start, stop } from "./processes";
-import { exists, motionsDone, signIn, storeAct } from "./workspace";
+import { exists, motionsDone, settledScreenshot, signIn, storeAct } from "./workspace";
 
 const texts = (host: Host) =>
   host.run(() => Array.from(document.querySelectorAll('[data-testid="message-bubble"]'), (b) => b.textContent));
@@ -42,18 +42,7 @@ function managedWindows(host: Host): number {
 
 async function shoot(host: Host, testInfo: { outputPath(name: string): string; attach(name: string, o: object): Promise<void> }, name: string) {
   const file = testInfo.outputPath(`${name}.png`);
-  // Once the picture holds: entrance motions are over and the last change is painted.
-  let previous = await host.screenshot();
-  await host.waitFor(
-    async () => {
-      const next = await host.screenshot();
-      const same = next.equals(previous);
-      previous = next;
-      return same;
-    },
-    { intervalMs: 200, message: `a settled picture for ${name}` },
-  );
-  await writeFile(file, previous);
+  await writeFile(file, await settledScreenshot(host));
   await testInfo.attach(name, { path: file, contentType: "image/png" });
 }
 

@@ -109,3 +109,18 @@ export async function motionsDone(host: Host): Promise<void> {
     { message: "the page's motions to end" },
   );
 }
+
+/** The web view's picture once it holds still: entrance motions are over, the last change is painted. */
+export async function settledScreenshot(host: Host, { timeoutMs = 10_000 } = {}): Promise<Buffer> {
+  let previous = await host.screenshot();
+  await host.waitFor(
+    async () => {
+      const next = await host.screenshot();
+      const same = next.equals(previous);
+      previous = next;
+      return same;
+    },
+    { intervalMs: 200, timeoutMs, message: "a settled picture" },
+  );
+  return previous;
+}
