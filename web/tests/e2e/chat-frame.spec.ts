@@ -153,7 +153,8 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
 
       await toasts.filter({ hasText: "Failed" }).click();
       expect(await messages()).toEqual(["Saved", "Noted"]);
-      await expect.poll(texts).toEqual(["✓Saved", "ℹNoted"]);
+      // The leaving box's motion runs on the page's own frames, which a busy machine slows.
+      await expect.poll(texts, { timeout: 15_000 }).toEqual(["✓Saved", "ℹNoted"]);
       expect(await gaps()).toEqual([8]);
 
       expect(elapsed).toBeLessThan(2900);

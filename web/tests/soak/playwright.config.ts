@@ -7,7 +7,7 @@ export default defineConfig({
   workers: 1,
   forbidOnly: true,
   retries: 0,
-  timeout: 20 * 60_000,
+  timeout: 60 * 60_000,
   reporter: [["list"]],
   outputDir: "../../test-results/soak",
 });

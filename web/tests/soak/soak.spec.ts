@@ -111,11 +111,16 @@ test("thousands of messages in 50 conversations, then cleared", async ({ host })
 
   const peak = { ...before };
   const started = Date.now();
+  let shown = 0;
   for (let sent = 0; sent < MESSAGES; ) {
     sent += await sendFromPage(host, sent, MESSAGES - sent);
     const now = await memory(host);
     peak.program = Math.max(peak.program, now.program);
     peak.web = Math.max(peak.web, now.web);
+    if (sent - shown >= 500 || sent === MESSAGES) {
+      shown = sent;
+      console.log(`soak: ${sent} of ${MESSAGES} sent; program ${(now.program / 1024).toFixed(0)} MiB, web process ${(now.web / 1024).toFixed(0)} MiB`);
+    }
   }
   report("soak: messages sent", MESSAGES, "messages", `${CONVERSATIONS} conversations, ${((Date.now() - started) / 1000).toFixed(0)} s`);
   expect(await rowCount(host)).toBe(CONVERSATIONS);
