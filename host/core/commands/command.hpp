@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,6 +47,14 @@ struct CommandGroup {
   std::string_view family;  // the part of each name before the dot
   std::vector<Command> commands;
 };
+
+// A family the allow-list grants through `permission` but this host does not carry out.
+inline CommandGroup allowed_only(std::string_view family, std::string_view permission,
+                                 std::initializer_list<std::string_view> names) {
+  CommandGroup group{family, {}};
+  for (std::string_view name : names) group.commands.push_back({name, {permission}, nullptr});
+  return group;
+}
 
 // Every family's rows, one module each.
 CommandGroup window_commands();

@@ -5,11 +5,8 @@
 namespace nakhlora::commands {
 
 CommandGroup image_commands() {
-  CommandGroup group{"image", {}};
-  for (std::string_view name : {"image.fromBytes", "image.fromPath", "image.new", "image.rgba", "image.size"}) {
-    group.commands.push_back({name, {"image:default"}, nullptr});
-  }
-  return group;
+  return allowed_only("image", "image:default",
+                      {"image.fromBytes", "image.fromPath", "image.new", "image.rgba", "image.size"});
 }
 
 }  // namespace nakhlora::commands

@@ -5,16 +5,29 @@
 namespace nakhlora::commands {
 
 CommandGroup menu_commands() {
-  CommandGroup group{"menu", {}};
-  for (std::string_view name :
-       {"menu.append", "menu.createDefault", "menu.get", "menu.insert", "menu.isChecked", "menu.isEnabled",
-        "menu.items", "menu.new", "menu.popup", "menu.prepend", "menu.remove", "menu.removeAt",
-        "menu.setAccelerator", "menu.setAsAppMenu", "menu.setAsHelpMenuForNsapp", "menu.setAsWindowMenu",
-        "menu.setAsWindowsMenuForNsapp", "menu.setChecked", "menu.setEnabled", "menu.setIcon", "menu.setText",
-        "menu.text"}) {
-    group.commands.push_back({name, {"menu:default"}, nullptr});
-  }
-  return group;
+  return allowed_only("menu", "menu:default",
+                      {"menu.append",
+                       "menu.createDefault",
+                       "menu.get",
+                       "menu.insert",
+                       "menu.isChecked",
+                       "menu.isEnabled",
+                       "menu.items",
+                       "menu.new",
+                       "menu.popup",
+                       "menu.prepend",
+                       "menu.remove",
+                       "menu.removeAt",
+                       "menu.setAccelerator",
+                       "menu.setAsAppMenu",
+                       "menu.setAsHelpMenuForNsapp",
+                       "menu.setAsWindowMenu",
+                       "menu.setAsWindowsMenuForNsapp",
+                       "menu.setChecked",
+                       "menu.setEnabled",
+                       "menu.setIcon",
+                       "menu.setText",
+                       "menu.text"});
 }
 
 }  // namespace nakhlora::commands

@@ -5,14 +5,10 @@
 namespace nakhlora::commands {
 
 CommandGroup tray_commands() {
-  CommandGroup group{"tray", {}};
-  for (std::string_view name :
-       {"tray.getById", "tray.new", "tray.removeById", "tray.setIcon", "tray.setIconAsTemplate", "tray.setMenu",
-        "tray.setShowMenuOnLeftClick", "tray.setTempDirPath", "tray.setTitle", "tray.setTooltip",
-        "tray.setVisible"}) {
-    group.commands.push_back({name, {"tray:default"}, nullptr});
-  }
-  return group;
+  return allowed_only(
+      "tray", "tray:default",
+      {"tray.getById", "tray.new", "tray.removeById", "tray.setIcon", "tray.setIconAsTemplate", "tray.setMenu",
+       "tray.setShowMenuOnLeftClick", "tray.setTempDirPath", "tray.setTitle", "tray.setTooltip", "tray.setVisible"});
 }
 
 }  // namespace nakhlora::commands
