@@ -35,45 +35,73 @@ async function memory(host: Host): Promise<Memory> {
   return { program: await rss(host.appPid()!), web: web.reduce((a, b) => a + b, 0) };
 }
 
+// One page script sends for at most this long, so that it stays inside WebDriver's time limit.
+const BATCH_MS = 10_000;
+
 /**
- * Sends messages from number `first` on, from the page itself as typing and Enter would; every
- * `run` messages the next conversation of the sidebar is opened by a click on its row. Each send
- * waits until the message and its reply are drawn. Returns how many it sent: at most `count`,
- * fewer once 10 s have passed, so that one page script stays inside WebDriver's time limit.
+ * Sends messages from the page itself, as typing and Enter would, until `total` have been sent
+ * in all or BATCH_MS have passed; every `run` messages the next conversation of the sidebar is
+ * opened by a click on its row. Each send waits until the message and its reply are drawn. The
+ * page counts what it sent, so that a batch whose answer WebDriver lost can be followed by the
+ * next one without sending anything twice. Returns the count so far.
  */
-function sendFromPage(host: Host, first: number, count: number): Promise<number> {
+function sendFromPage(host: Host, total: number): Promise<number> {
   return host.run(
-    async (from: number, n: number, conversations: number, run: number) => {
-      const deadline = performance.now() + 10_000;
+    async (total: number, conversations: number, run: number, batchMs: number) => {
+      const page = window as unknown as { soakSent?: number; soakBusy?: boolean };
+      const deadline = performance.now() + batchMs;
       const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
       const field = () => document.querySelector('[data-testid="composer"] textarea') as HTMLTextAreaElement;
       const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
-      let sent = 0;
-      for (let m = from; m < from + n && performance.now() < deadline; m++) {
-        if (m % run === 0) {
-          document.querySelectorAll<HTMLElement>('[data-testid="sidebar-row"]')[(m / run) % conversations].click();
+      page.soakBusy = true;
+      try {
+        for (let m = page.soakSent ?? 0; m < total && performance.now() < deadline; m = page.soakSent!) {
+          if (m % run === 0) {
+            document.querySelectorAll<HTMLElement>('[data-testid="sidebar-row"]')[(m / run) % conversations].click();
+            await frame();
+          }
+          const text = `Message ${m}: how would you plan a week in ${["Riyadh", "Cairo", "Lisbon", "Osaka"][m % 4]}?`;
+          setValue.call(field(), text);
+          field().dispatchEvent(new Event("input", { bubbles: true }));
           await frame();
+          field().dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+          for (let waited = 0; ; waited++) {
+            await frame();
+            const bubbles = document.querySelectorAll('[data-testid="message-bubble"]');
+            if (bubbles.length >= 2 && bubbles[bubbles.length - 2].textContent === text) break;
+            if (waited > 300) throw new Error(`message ${m} was not drawn`);
+          }
+          page.soakSent = m + 1;
         }
-        const text = `Message ${m}: how would you plan a week in ${["Riyadh", "Cairo", "Lisbon", "Osaka"][m % 4]}?`;
-        setValue.call(field(), text);
-        field().dispatchEvent(new Event("input", { bubbles: true }));
-        await frame();
-        field().dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
-        for (let waited = 0; ; waited++) {
-          await frame();
-          const bubbles = document.querySelectorAll('[data-testid="message-bubble"]');
-          if (bubbles.length >= 2 && bubbles[bubbles.length - 2].textContent === text) break;
-          if (waited > 300) throw new Error(`message ${m} was not drawn`);
-        }
-        sent++;
+      } finally {
+        page.soakBusy = false;
       }
-      return sent;
+      return page.soakSent ?? 0;
     },
-    first,
-    count,
+    total,
     CONVERSATIONS,
     RUN,
+    BATCH_MS,
   );
+}
+
+/**
+ * WebKitWebDriver now and then answers a long page script with "Could not parse script result"
+ * although the script went on. Then the batch is waited for, and the count the page kept says
+ * where the next one starts.
+ */
+async function sendBatch(host: Host, total: number): Promise<number> {
+  try {
+    return await sendFromPage(host, total);
+  } catch (error) {
+    if (!String(error).includes("Could not parse script result")) throw error;
+    console.log("soak: WebDriver lost the answer of a batch; reading the page's count");
+    await host.waitFor(() => host.run(() => !(window as unknown as { soakBusy?: boolean }).soakBusy), {
+      timeoutMs: 120_000,
+      message: "the batch to end",
+    });
+    return host.run(() => (window as unknown as { soakSent?: number }).soakSent ?? 0);
+  }
 }
 
 /** Clears every conversation as a user does: settings, data tab, the button, OK in the box. */
@@ -113,7 +141,7 @@ test("thousands of messages in 50 conversations, then cleared", async ({ host })
   const started = Date.now();
   let shown = 0;
   for (let sent = 0; sent < MESSAGES; ) {
-    sent += await sendFromPage(host, sent, MESSAGES - sent);
+    sent = await sendBatch(host, MESSAGES);
     const now = await memory(host);
     peak.program = Math.max(peak.program, now.program);
     peak.web = Math.max(peak.web, now.web);
