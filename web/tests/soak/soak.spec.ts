@@ -5,17 +5,19 @@
 // it started, and that the app protocol still answers pages and scripts with the bundle's bytes.
 import { readFile } from "node:fs/promises";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { report } from "../bench/report";
 import { test, expect } from "../e2e/webdriver/fixtures";
 import { BUILD_DIR, type Host } from "../e2e/webdriver/harness";
-import { rowCount, signIn } from "../e2e/webdriver/workspace";
+import { exists, rowCount, signIn } from "../e2e/webdriver/workspace";
 
 const CONVERSATIONS = 50;
 // Messages sent in a row to one conversation before the next one is opened.
 const RUN = 10;
 const MESSAGES = Number(process.env.SOAK_MESSAGES ?? 5_000);
 const SETTLE_MS = 30_000;
-const OUT = path.resolve(BUILD_DIR, "../web/out");
+// The pages the program was built from (next build writes them beside the tests, whatever the build folder).
+const OUT = fileURLToPath(new URL("../../out/", import.meta.url));
 
 test.use({ hostOptions: { program: process.env.NAKHLORA_SOAK_APP ?? path.join(BUILD_DIR, "app-automation") } });
 
@@ -107,7 +109,7 @@ async function sendBatch(host: Host, total: number): Promise<number> {
 /** Clears every conversation as a user does: settings, data tab, the button, OK in the box. */
 async function clearAll(host: Host): Promise<void> {
   await host.run(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: ",", ctrlKey: true, bubbles: true })));
-  await host.waitFor(() => host.run(() => document.querySelector('[data-testid="settings-panel"]') !== null), { message: "the settings panel" });
+  await host.waitFor(() => exists(host, "settings-panel"), { message: "the settings panel" });
   await host.run(() => document.querySelectorAll<HTMLElement>('[role="tab"]')[5].click());
   await host.waitFor(
     () => host.run(() => Array.from(document.querySelectorAll("button")).some((b) => b.textContent === "Clear All Conversations")),
