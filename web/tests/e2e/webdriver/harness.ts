@@ -238,9 +238,17 @@ export class Host {
     await waitFor(() => this.run(() => document.readyState === "complete"), { message: "the page to load" });
   }
 
+  // WebKitWebDriver may answer the navigation before the old document is gone, so the old one is
+  // marked first and the wait is for a loaded document without the mark.
   async navigate(pagePath: string): Promise<void> {
+    await this.run(() => {
+      (window as unknown as { __leaving__?: boolean }).__leaving__ = true;
+    });
     await request(this.session("/url"), "POST", { url: `nakhlora://app${pagePath}` });
-    await this.waitForPage();
+    await waitFor(
+      () => this.run(() => document.readyState === "complete" && !(window as unknown as { __leaving__?: boolean }).__leaving__),
+      { message: `a new document for ${pagePath}` },
+    );
   }
 
   async url(): Promise<string> {
