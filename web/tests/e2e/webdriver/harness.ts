@@ -29,7 +29,6 @@
  *                                 has not settled by then.
  *   host.waitFor(check, opts)     poll `check` (sync or async, in Node) until it returns a truthy
  *                                 value, which it returns; throws with opts.message on timeout.
- *   host.waitForPage()            wait until the current document has loaded.
  *   host.navigate(path)           load an app page ("/auth") as a new document; host.url() reads it.
  *   host.screenshot(file?)        PNG of the web view through WebDriver (Buffer; saved if file).
  *   host.screenshotScreen(file)   PNG of the whole X screen (window manager and all).
@@ -232,10 +231,6 @@ export class Host {
 
   waitFor<T>(check: () => T | Promise<T>, options?: { timeoutMs?: number; intervalMs?: number; message?: string }): Promise<T> {
     return waitFor(check, options);
-  }
-
-  async waitForPage(): Promise<void> {
-    await waitFor(() => this.run(() => document.readyState === "complete"), { message: "the page to load" });
   }
 
   // WebKitWebDriver may answer the navigation before the old document is gone, so the old one is
@@ -584,7 +579,12 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
     })) as { sessionId: string };
     const host = new Host({ dir, env: env as NodeJS.ProcessEnv, driverUrl, sessionId: created.sessionId, processes, driver, bus, program, logFile });
     try {
-      await host.waitForPage();
+      // A fresh start lands on /auth through the pages' router. Tests begin once it has: a
+      // navigation of theirs that cut into the router's would be undone by the router's fallback
+      // to a full load of /auth.
+      await waitFor(() => host.run(() => document.readyState === "complete" && location.pathname === "/auth"), {
+        message: "the start page to land on /auth",
+      });
     } catch (error) {
       await host.close();
       throw error;
