@@ -8,7 +8,7 @@ import { serializeConversations } from "../../../lib/export";
 import type { Conversation } from "../../../store";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
-import { clickUntil, exists, rowCount, signIn } from "./workspace";
+import { clickUntil, exists, pressUntil, rowCount, signIn } from "./workspace";
 
 const EXPORT_NAME = "nakhlora-conversations.json";
 const SECOND_EXPORT = "nakhlora-conversations (1).json";
@@ -42,17 +42,17 @@ test("export saves the exact file twice under free names; clearing asks in a mod
   const started = Date.now();
   await signIn(host);
   for (let made = 1; made <= 2; made++) {
-    host.xdotool("key", "ctrl+n");
-    await host.waitFor(async () => (await rowCount(host)) === made, { message: `conversation ${made}` });
+    await pressUntil(host, "ctrl+n", async () => (await rowCount(host)) === made, `conversation ${made}`);
   }
-  host.xdotool("key", "ctrl+comma");
-  await host.waitFor(
+  await pressUntil(
+    host,
+    "ctrl+comma",
     () =>
       host.run(() => {
         const panel = document.querySelector('[data-testid="settings-panel"]');
         return panel !== null && getComputedStyle(panel).opacity === "1";
       }),
-    { message: "the settings panel" },
+    "the settings panel",
   );
   // A name typed and left by closing the panel with Escape is stored: WebKit sends no blur
   // for a field that goes away with the focus in it.
@@ -63,8 +63,7 @@ test("export saves the exact file twice under free names; clearing asks in a mod
   host.xdotool("key", "Escape");
   await host.waitFor(async () => !(await exists(host, "settings-panel")), { message: "the panel to close" });
   expect(await host.run(() => document.querySelector('[data-testid="sidebar-user-name"]')?.textContent)).toBe("saraLayla");
-  host.xdotool("key", "ctrl+comma");
-  await host.waitFor(() => exists(host, "settings-panel"), { message: "the panel to reopen" });
+  await pressUntil(host, "ctrl+comma", () => exists(host, "settings-panel"), "the panel to reopen");
 
   await clickUntil(host, '[role="tab"]:nth-child(6)', async () => (await exportLabel(host)) === "Export Data (2 conversations)", "the data tab");
 

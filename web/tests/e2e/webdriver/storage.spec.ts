@@ -5,7 +5,7 @@ import { existsSync } from "node:fs";
 import { readdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { test, expect } from "./fixtures";
-import { clickUntil, exists, rowCount, signIn } from "./workspace";
+import { clickUntil, exists, pressUntil, rowCount, signIn } from "./workspace";
 
 // Caches that system libraries keep for every program: fonts, the graphics driver's shaders,
 // the media framework's plugin registry.
@@ -28,8 +28,7 @@ async function filesUnder(root: string, folder: string): Promise<string[]> {
 test("a whole run in a fresh home stores nothing but the exported file", async ({ host }) => {
   await signIn(host);
   // Chat: a conversation, with a message where the workspace has a composer.
-  host.xdotool("key", "ctrl+n");
-  await host.waitFor(async () => (await rowCount(host)) === 1, { message: "a conversation" });
+  await pressUntil(host, "ctrl+n", async () => (await rowCount(host)) === 1, "a conversation");
   if (await host.run(() => document.querySelector("textarea") !== null)) {
     await host.click("textarea");
     host.xdotool("type", "--delay", "20", "Hello there");
@@ -38,8 +37,7 @@ test("a whole run in a fresh home stores nothing but the exported file", async (
   }
 
   // The export, from the settings panel's data tab.
-  host.xdotool("key", "ctrl+comma");
-  await host.waitFor(() => exists(host, "settings-panel"), { message: "the settings panel" });
+  await pressUntil(host, "ctrl+comma", () => exists(host, "settings-panel"), "the settings panel");
   const exportButton = () =>
     host.run(() => Array.from(document.querySelectorAll("button")).some((b) => b.textContent?.startsWith("Export Data (")));
   await clickUntil(host, '[role="tab"]:nth-child(6)', exportButton, "the data tab");

@@ -5,37 +5,64 @@ export const exists = (host: Host, testId: string) =>
   host.run((id: string) => document.querySelector(`[data-testid="${id}"]`) !== null, testId);
 export const rowCount = (host: Host) => host.run(() => document.querySelectorAll('[data-testid="sidebar-row"]').length);
 
-/** How many clicks the page has received, counted from the first call on. */
-const clicksSeen = (host: Host) =>
-  host.run(() => {
-    const w = window as unknown as { __harnessClicks?: number };
-    if (w.__harnessClicks === undefined) {
-      w.__harnessClicks = 0;
-      window.addEventListener("click", () => w.__harnessClicks!++, true);
+/** How many events of a type the page has received, counted from the first call on. */
+const eventsSeen = (host: Host, type: "click" | "keydown") =>
+  host.run((name: string) => {
+    const w = window as unknown as { __harnessEvents?: Record<string, number> };
+    w.__harnessEvents ??= {};
+    if (w.__harnessEvents[name] === undefined) {
+      w.__harnessEvents[name] = 0;
+      window.addEventListener(name, () => w.__harnessEvents![name]++, true);
     }
-    return w.__harnessClicks;
-  });
+    return w.__harnessEvents[name];
+  }, type);
 
 /**
- * A real click, then the pointer moves on to the empty main column before a tooltip opens:
- * tooltip windows carry the program's name too, and the harness finds the main window by it.
- * A click that never reaches the page is made again; one that did is not, however long its
- * effect takes on a loaded machine, so that a slow page is not clicked twice.
+ * Does `act` (a real click or key press) until the page has received an event of `type` from
+ * it, at most five times: an act that never reaches the page is made again, one that did is
+ * not, however long its effect takes on a loaded machine. Then waits for `done`.
  */
-export async function clickUntil(host: Host, selector: string, done: () => Promise<boolean>, message: string): Promise<void> {
+async function actUntil(
+  host: Host,
+  type: "click" | "keydown",
+  act: () => Promise<void> | void,
+  done: () => Promise<boolean>,
+  message: string,
+): Promise<void> {
   for (let attempt = 1; ; attempt++) {
-    const before = await clicksSeen(host);
-    await host.click(selector);
-    const away = await host.pagePointToScreen(...(await host.run(() => [innerWidth - 40, innerHeight - 120] as [number, number])));
-    host.xdotool("mousemove", String(away.x), String(away.y));
-    const received = await waitFor(async () => (await clicksSeen(host)) > before, { timeoutMs: 3000 }).then(
+    const before = await eventsSeen(host, type);
+    await act();
+    const received = await waitFor(async () => (await eventsSeen(host, type)) > before, { timeoutMs: 3000 }).then(
       () => true,
       () => false,
     );
     if (received) break;
-    if (attempt === 5) throw new Error(`${message}: five clicks never reached the page`);
+    if (attempt === 5) throw new Error(`${message}: five tries never reached the page`);
   }
   await host.waitFor(done, { message });
+}
+
+/**
+ * A real click, then the pointer moves on to the empty main column before a tooltip opens:
+ * tooltip windows carry the program's name too, and the harness finds the main window by it.
+ */
+export function clickUntil(host: Host, selector: string, done: () => Promise<boolean>, message: string): Promise<void> {
+  return actUntil(
+    host,
+    "click",
+    async () => {
+      await host.click(selector);
+      const away = await host.pagePointToScreen(...(await host.run(() => [innerWidth - 40, innerHeight - 120] as [number, number])));
+      host.xdotool("mousemove", String(away.x), String(away.y));
+    },
+    done,
+    message,
+  );
+}
+
+/** A real key press (xdotool's name for it, "ctrl+n"), made again only if it never reached the page. */
+export function pressUntil(host: Host, key: string, done: () => Promise<boolean>, message: string): Promise<void> {
+  return actUntil(host, "keydown", () => void host.xdotool("key", key), done, message);
 }
 
 /** Signs in through the form: the values are set as typing would, the button is clicked. */
