@@ -9,7 +9,7 @@ import { opened, registerTestHandler } from "./defaultHandler";
 import { test, expect } from "./fixtures";
 import { BUILD_DIR, waitFor, type Host } from "./harness";
 import { start, stop } from "./processes";
-import { exists, motionsDone, settledScreenshot, signIn, storeAct } from "./workspace";
+import { clickUntil, exists, motionsDone, settledScreenshot, signIn, storeAct } from "./workspace";
 
 const texts = (host: Host) =>
   host.run(() => Array.from(document.querySelectorAll('[data-testid="message-bubble"]'), (b) => b.textContent));
@@ -48,8 +48,7 @@ async function shoot(host: Host, testInfo: { outputPath(name: string): string; a
 
 test("a message typed in English and one in Arabic are sent with Enter and answered", async ({ host }, testInfo) => {
   await signIn(host);
-  await host.click(FIELD);
-  await host.waitFor(() => focused(host, FIELD), { message: "the focus in the composer" });
+  await clickUntil(host, FIELD, () => focused(host, FIELD), "the focus in the composer");
   host.xdotool("type", "--delay", "20", "Hello from the desktop");
   host.xdotool("key", "Return");
   await host.waitFor(async () => (await texts(host)).length === 2, { message: "the message and its reply" });
@@ -78,10 +77,8 @@ test("copy puts the message on the desktop's clipboard", async ({ host }) => {
   const copy = '[data-testid="message-row"]:nth-child(2) [title="Copy"]';
   await host.waitFor(() => host.run((q: string) => document.querySelector(q) !== null, copy), { message: "the reply" });
   await motionsDone(host);
-  await host.click(copy);
-  await host.waitFor(() => host.run(() => document.querySelector('[data-testid="message-row"] svg.lucide-check') !== null), {
-    message: "the copy tick",
-  });
+  const ticked = () => host.run(() => document.querySelector('[data-testid="message-row"] svg.lucide-check') !== null);
+  await clickUntil(host, copy, ticked, "the copy tick");
   expect(desktopClipboard(host)).toBe(markdown);
 });
 

@@ -30,7 +30,7 @@ test("a whole run in a fresh home stores nothing but the exported file", async (
   // Chat: a conversation, with a message where the workspace has a composer.
   await pressUntil(host, "ctrl+n", async () => (await rowCount(host)) === 1, "a conversation");
   if (await host.run(() => document.querySelector("textarea") !== null)) {
-    await host.click("textarea");
+    await clickUntil(host, "textarea", () => host.run(() => document.activeElement?.tagName === "TEXTAREA"), "the focus in the composer");
     host.xdotool("type", "--delay", "20", "Hello there");
     host.xdotool("key", "Return");
     await host.waitFor(() => host.run(() => document.body.innerText.includes("Hello there")), { message: "the message" });
