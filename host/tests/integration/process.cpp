@@ -92,18 +92,18 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   name_ = ":" + number;
   // openbox is ready once it owns the window-manager selection of screen 0. One that ends before
   // that is started again, twice at most.
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  auto ended = [](Process& p) { return p.wait(std::chrono::milliseconds(0)).has_value(); };
+  for (int attempt = 0; attempt < 3 && !ended(*xvfb_); ++attempt) {
     window_manager_.emplace(std::vector<std::string>{"openbox"}, std::vector<std::string>{"DISPLAY=" + name_});
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200 && !ended(*window_manager_) && !ended(*xvfb_); ++i) {
       Process probe({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}, {"DISPLAY=" + name_});
       if (probe.wait(std::chrono::seconds(5)) == 0) return;
-      if (window_manager_->wait(std::chrono::milliseconds(0)) || xvfb_->wait(std::chrono::milliseconds(0))) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (xvfb_->wait(std::chrono::milliseconds(0))) break;
   }
-  throw std::runtime_error("openbox did not start on " + name_ + ": " + window_manager_->standard_error() +
-                           (xvfb_->wait(std::chrono::milliseconds(0)) ? "; Xvfb ended: " + xvfb_->standard_error() : ""));
+  throw std::runtime_error("openbox did not start on " + name_ + ": " +
+                           (window_manager_ ? window_manager_->standard_error() : "") +
+                           (ended(*xvfb_) ? "; Xvfb ended: " + xvfb_->standard_error() : ""));
 }
 
 }  // namespace nakhlora::testing
