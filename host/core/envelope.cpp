@@ -1,5 +1,7 @@
 #include "core/envelope.hpp"
 
+#include "core/json_text.hpp"
+
 namespace nakhlora {
 
 namespace {
@@ -12,49 +14,18 @@ constexpr int max_nesting = 128;
 // for seconds, while no command needs more than a few kilobytes.
 constexpr std::size_t max_body_bytes = 1024 * 1024;
 
-// Deepest nesting of arrays and objects, counted without parsing; stops counting past `limit`.
-int nesting_depth(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return depth;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return depth;
-}
-
 }  // namespace
 
 std::variant<Envelope, std::string> parse_envelope(std::string_view body) {
   if (body.size() > max_body_bytes) {
     return "malformed message: larger than " + std::to_string(max_body_bytes) + " bytes";
   }
-  if (nesting_depth(body, max_nesting) > max_nesting) {
+  if (json_nesting_depth(body, max_nesting) > max_nesting) {
     return "malformed message: nested more than " + std::to_string(max_nesting) + " levels deep";
   }
-  json parsed;
-  try {
-    parsed = json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-  } catch (const json::exception&) {
-    parsed = json::value_t::discarded;
-  }
-  if (parsed.is_discarded()) return std::string("malformed message: not valid JSON");
+  std::optional<json> parsed_or_not = parse_json(body, max_nesting);
+  if (!parsed_or_not) return std::string("malformed message: not valid JSON");
+  json& parsed = *parsed_or_not;
   if (!parsed.is_object()) return std::string("malformed message: expected a JSON object");
   auto cmd = parsed.find("cmd");
   if (cmd == parsed.end()) return std::string("malformed message: missing `cmd`");

@@ -1,0 +1,19 @@
+// JSON text from outside parsed without exceptions, and refused before parsing when nested deeper
+// than a bound: parts of the JSON library recurse per level.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace nakhlora {
+
+// Deepest nesting of arrays and objects in `text`, counted without parsing; stops counting past
+// `limit`, so that a value above `limit` means "too deep".
+int json_nesting_depth(std::string_view text, int limit);
+
+// The value `text` holds, or nothing when it is not JSON or nests deeper than `max_depth`.
+std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth = 128);
+
+}  // namespace nakhlora
