@@ -1,0 +1,102 @@
+#include "core/model_server_replies.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "core/json_text.hpp"
+
+namespace nakhlora {
+
+namespace {
+
+using nlohmann::json;
+
+// Lists of a thousand models are a few hundred kilobytes; the client bounds what it reads anyway.
+constexpr std::size_t max_list_bytes = 8 * 1024 * 1024;
+constexpr std::size_t max_model_id_bytes = 256;
+constexpr std::string_view ellipsis = "…";
+
+const json* member(const json& object, const char* name) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(name);
+  return found == object.end() ? nullptr : &*found;
+}
+
+std::string text_member(const json& object, const char* name) {
+  const json* value = member(object, name);
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::string_view trim(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+// At most max_error_message_bytes of valid UTF-8, cut before a character, never inside one.
+std::string bounded(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return {};
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(valid);
+  g_free(valid);
+  if (result.size() <= max_error_message_bytes) return result;
+  std::size_t cut = max_error_message_bytes - ellipsis.size();
+  while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80) --cut;
+  result.resize(cut);
+  return result + std::string(ellipsis);
+}
+
+// The message a JSON error body carries, empty when it has none.
+std::string message_in(const json& body) {
+  if (const json* error = member(body, "error")) {
+    if (error->is_string()) return error->get<std::string>();
+    if (std::string message = text_member(*error, "message"); !message.empty()) return message;
+  }
+  if (std::string message = text_member(body, "message"); !message.empty()) return message;
+  if (const json* detail = member(body, "detail")) {
+    if (detail->is_string()) return detail->get<std::string>();
+    // FastAPI servers (vLLM) list what was wrong with the request: [{"loc": ..., "msg": ...}].
+    if (detail->is_array() && !detail->empty()) return text_member(detail->front(), "msg");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::variant<std::vector<std::string>, std::string> parse_model_list(std::string_view body) {
+  if (body.size() > max_list_bytes) return std::string("the model list is too large");
+  const std::optional<json> parsed = parse_json(body);
+  if (!parsed) return std::string("the model list is not valid JSON");
+  const json* entries = member(*parsed, "data");
+  const char* id_name = "id";
+  if (entries == nullptr || !entries->is_array()) {
+    entries = member(*parsed, "models");
+    id_name = "name";
+  }
+  if (entries == nullptr || !entries->is_array()) {
+    return std::string("the answer is not a model list: it has no `data` or `models` array");
+  }
+  std::vector<std::string> ids;
+  for (const json& entry : *entries) {
+    std::string id = text_member(entry, id_name);
+    if (!id.empty() && id.size() <= max_model_id_bytes) ids.push_back(std::move(id));
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (ids.size() > max_listed_models) ids.resize(max_listed_models);
+  return ids;
+}
+
+std::string server_error_message(std::string_view body) {
+  // Only a short body can be worth parsing for a message; a long one is shown cut anyway.
+  if (body.size() <= 64 * 1024) {
+    if (const std::optional<json> parsed = parse_json(body)) {
+      if (std::string message = message_in(*parsed); !trim(message).empty()) return bounded(message);
+    }
+  }
+  return bounded(body.substr(0, 4 * max_error_message_bytes));
+}
+
+}  // namespace nakhlora
