@@ -65,7 +65,7 @@ asan: inputs
 fuzz-build: inputs
 	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS) > /dev/null
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz protocol_fuzz
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz protocol_fuzz stream_fuzz
 
 # The release program, its desktop entry, icons and AppStream metadata as a .deb.
 package: host
