@@ -2,7 +2,7 @@
 //
 // Input: one mode byte. An even mode is a stream: four bytes of piece sizes (cycled, each byte
 // plus one), then the stream's bytes. It is read whole and in those pieces, through the event
-// parser and the chunk reader; both readings must agree. An odd mode is up to four parts
+// parser and the chunk reader; both readings must agree. An odd mode is up to four fields
 // separated by NUL bytes: a server address, a model list, an error body, and an attached file.
 #include <glib.h>
 
@@ -37,11 +37,11 @@ void check(bool condition) {
 
 bool valid_utf8(std::string_view text) { return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr); }
 
-std::string_view next_part(std::string_view& rest) {
+std::string_view next_field(std::string_view& rest) {
   auto end = rest.find('\0');
-  std::string_view part = rest.substr(0, end);
+  std::string_view field = rest.substr(0, end);
   rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-  return part;
+  return field;
 }
 
 struct Reading {
@@ -108,10 +108,10 @@ void fuzz_stream(std::string_view input) {
 }
 
 void fuzz_replies(std::string_view rest) {
-  const std::string_view address = next_part(rest);
-  const std::string_view list_body = next_part(rest);
-  const std::string_view error_body = next_part(rest);
-  const std::string_view file = next_part(rest);
+  const std::string_view address = next_field(rest);
+  const std::string_view list_body = next_field(rest);
+  const std::string_view error_body = next_field(rest);
+  const std::string_view file = next_field(rest);
 
   // A base is an http(s) address without blanks, query or fragment, and normal already.
   const auto base = normalise_base_url(address);
