@@ -187,6 +187,36 @@ TEST_F(BridgeTest, EventsReachTheListenersOfTheirNameUntilRemoved) {
   EXPECT_TRUE(host.runs.empty());
 }
 
+TEST_F(BridgeTest, AWebViewHoldsAtMostAThousandListenersUntilItFreesSome) {
+  const CallerInfo side{"main", "side", true};
+  const std::string full =
+      "a web view may hold at most 1000 event listeners: remove some with `event.unlisten` first";
+  std::vector<json> ids;
+  for (int i = 0; i < 1000; ++i) {
+    auto reply = call("event.listen", {{"event", "tick"}, {"handler", i}});
+    ASSERT_EQ(reply.kind(), Reply::Kind::resolve) << "listener " << i << ": " << describe(reply);
+    ids.push_back(reply.value());
+  }
+  expect_rejected(call("event.listen", {{"event", "tock"}, {"handler", 1000}}), full, "one over");
+  // The cap is per web view: another one still has all its places.
+  EXPECT_EQ(call("event.listen", {{"event", "tick"}, {"handler", 1}}, side).kind(), Reply::Kind::resolve);
+
+  // An unlisten under the wrong event name frees nothing; the right one frees one place.
+  call("event.unlisten", {{"event", "tock"}, {"eventId", ids[0]}});
+  expect_rejected(call("event.listen", {{"event", "tick"}, {"handler", 1000}}), full, "wrong event name frees nothing");
+  call("event.unlisten", {{"event", "tick"}, {"eventId", ids[0]}});
+  EXPECT_EQ(call("event.listen", {{"event", "tick"}, {"handler", 1000}}).kind(), Reply::Kind::resolve);
+  expect_rejected(call("event.listen", {{"event", "tick"}, {"handler", 1001}}), full, "full again");
+
+  // The rejected calls added no listener: an emit reaches the 1000 held and the side one.
+  call("event.emit", {{"event", "tick"}});
+  EXPECT_EQ(host.runs.size(), 1001u);
+
+  // A new document starts with every place free.
+  bridge.forget_listeners("main");
+  EXPECT_EQ(call("event.listen", {{"event", "tick"}, {"handler", 1}}).kind(), Reply::Kind::resolve);
+}
+
 TEST_F(BridgeTest, PathArithmetic) {
   struct Case {
     std::string cmd;
