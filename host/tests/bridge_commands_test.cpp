@@ -78,6 +78,12 @@ TEST_F(BridgeTest, LinkOpenOpensOnlyAddressesOfTheOpenPattern) {
       {"mailto:a@example.com?%20attachment%20=x", false},
       {"mailto:a@example.com?attach", false},
       {"mailto:a@example.com?attached=x&attachments=y", true},
+      // A name that does not decode cannot be shown to be harmless.
+      {"mailto:a@example.com?%zzattach=x", false},
+      {"mailto:a@example.com?attach%00=x", false},
+      {"mailto:a@example.com?subject=x&body%=y", false},
+      {"mailto:a@example.com?%6=x", false},
+      {"mailto:a@example.com?%73ubject=100%zz", true},  // values are not names
       {"https://example.com/?attach=x", true},  // only mail addresses
       // Long addresses: at most 8000 bytes.
       {"https://example.com/" + std::string(7980, 'a'), true},
@@ -99,6 +105,8 @@ TEST_F(BridgeTest, LinkOpenOpensOnlyAddressesOfTheOpenPattern) {
                   "not allowed to open `ftp://x.org`: it does not match the link opening pattern", "text");
   expect_rejected(call("link.open", {{"path", "mailto:a@b.c?attach=x"}}),
                   "not allowed to open `mailto:a@b.c?attach=x`: a mail address may not ask for attachments", "text");
+  expect_rejected(call("link.open", {{"path", "mailto:a@b.c?%zz=x"}}),
+                  "not allowed to open `mailto:a@b.c?%zz=x`: a mail address's parameter names must decode", "text");
   expect_rejected(call("link.open", {{"path", "https://example.com/" + std::string(8000, 'a')}}),
                   "invalid args `path` for command `link.open`: an address is at most 8000 bytes long", "text");
 }
