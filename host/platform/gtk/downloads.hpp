@@ -16,6 +16,7 @@ class Downloads {
  public:
   // Handles every download of `context`. WebKit fetches downloads in its network process, which
   // cannot reach the app protocol: those the host answers from `protocol` itself, on `workers`.
+  // How each download ended goes to the log.
   Downloads(WebKitWebContext* context, std::shared_ptr<const AppProtocol> protocol, WorkerGroup& workers);
   ~Downloads();
   Downloads(const Downloads&) = delete;
