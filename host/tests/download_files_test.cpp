@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/bundle_saves.hpp"
+
 namespace nakhlora {
 namespace {
 
@@ -96,6 +98,16 @@ TEST_F(ReserveDownloadFile, SaysWhichFolderOrFileFailedAndWhy) {
       {root_, long_name, "cannot create " + (root_ / long_name).string() + ": File name too long"},
   };
   for (const Case& c : cases) EXPECT_EQ(reserve(c.folder, c.name), c.error) << c.folder;
+}
+
+TEST(BundleSaves, AFileIsSavedOnceAtATimeAndAgainOnceTheSaveHasEnded) {
+  BundleSaves saves;
+  EXPECT_TRUE(saves.begin("Nakhlora AI_1.0.0_x64-setup.exe"));
+  EXPECT_FALSE(saves.begin("Nakhlora AI_1.0.0_x64-setup.exe"));
+  EXPECT_TRUE(saves.begin("nakhlora-conversations.json"));
+  saves.end("Nakhlora AI_1.0.0_x64-setup.exe");
+  EXPECT_TRUE(saves.begin("Nakhlora AI_1.0.0_x64-setup.exe"));
+  EXPECT_FALSE(saves.begin("nakhlora-conversations.json"));
 }
 
 }  // namespace

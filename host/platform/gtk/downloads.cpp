@@ -64,7 +64,10 @@ void save(const AppProtocol& protocol, const std::string& uri, const std::string
 }  // namespace
 
 Downloads::Downloads(WebKitWebContext* context, std::shared_ptr<const AppProtocol> protocol, WorkerGroup& workers)
-    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), protocol_(std::move(protocol)), workers_(workers) {
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
+      protocol_(std::move(protocol)),
+      workers_(workers),
+      saves_(std::make_shared<BundleSaves>()) {
   started_handler_ = g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this);
 }
 
@@ -120,11 +123,22 @@ void Downloads::save_from_bundle(std::string uri) {
     g_warning("not saving the download of %s: there is no such file", uri.c_str());
     return;
   }
-  workers_.run(
-      [protocol = protocol_, uri, folder = user_download_folder(), name = *name](GCancellable* cancellable) {
-        save(*protocol, uri, folder, name, cancellable);
-      },
-      [](WorkerGroup::Outcome) {});
+  std::string path = request_path(uri, protocol_->origin());
+  if (!saves_->begin(path)) {
+    g_message("not saving %s again: it is still being saved", name->c_str());
+    return;
+  }
+  try {
+    workers_.run(
+        [protocol = protocol_, uri, folder = user_download_folder(), name = *name](GCancellable* cancellable) {
+          save(*protocol, uri, folder, name, cancellable);
+        },
+        // Shared, so that a save that ends after this object is gone has a list to leave.
+        [saves = saves_, path](WorkerGroup::Outcome) { saves->end(path); });
+  } catch (...) {
+    saves_->end(path);
+    throw;
+  }
 }
 
 void Downloads::track(WebKitDownload* download) {
