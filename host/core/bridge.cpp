@@ -54,6 +54,13 @@ void Bridge::handle(std::string_view message, const CallerInfo& caller, Responde
   row->handler(state_->context, call);
 }
 
+std::optional<Reply> Bridge::refusal_by_length(std::size_t utf16_units) const {
+  // The longest message handle() reads: the key, the newline and the largest body.
+  const std::size_t longest = state_->key.text().size() + 1 + max_body_bytes;
+  if (utf16_units <= longest) return std::nullopt;
+  return Reply::rejected(too_large_message());
+}
+
 void Bridge::forget_listeners(std::string_view webview_label) { state_->context.events.forget(webview_label); }
 
 }  // namespace nakhlora

@@ -20,7 +20,9 @@
 // when it gets anything else.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/acl.hpp"
@@ -44,6 +46,13 @@ class Bridge {
   // One message from a page. `caller` is what the platform knows of the sender. Not
   // thread-safe: call on the main thread.
   void handle(std::string_view message, const CallerInfo& caller, Responder respond);
+
+  // For a platform that holds a message as a JavaScript string of `utf16_units` code units: the
+  // rejection of one that handle() would refuse as too large whatever its content, so that it
+  // is never converted (converting a huge string costs the main thread what the size limit is
+  // there to spare it). Each unit takes at least one byte in UTF-8. Such a message is rejected
+  // even without the key: nothing of it is read, and the answer tells nothing of the commands.
+  std::optional<Reply> refusal_by_length(std::size_t utf16_units) const;
 
   // The web view started a new document: the callbacks its event listeners named are gone.
   void forget_listeners(std::string_view webview_label);

@@ -37,13 +37,15 @@ std::string download_folder(const char* configured, const std::string& home) {
   return folder;
 }
 
-std::optional<ReservedFile> reserve_download_file(const std::string& folder, const std::string& name) {
+std::variant<ReservedFile, std::string> reserve_download_file(const std::string& folder, const std::string& name) {
   // "setup.exe" -> "setup" + ".exe".
   auto dot = name.rfind('.');
   bool has_extension = dot != std::string::npos && dot != 0;
   std::string stem = has_extension ? name.substr(0, dot) : name;
   std::string extension = has_extension ? name.substr(dot) : "";
-  g_mkdir_with_parents(folder.c_str(), 0755);
+  if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
+    return "cannot create the folder " + folder + ": " + g_strerror(errno);
+  }
   for (int n = 0; n < 10000; ++n) {
     std::string candidate = n == 0 ? name : stem + " (" + std::to_string(n) + ")" + extension;
     gchar* path = g_build_filename(folder.c_str(), candidate.c_str(), nullptr);
@@ -51,9 +53,9 @@ std::optional<ReservedFile> reserve_download_file(const std::string& folder, con
     g_free(path);
     int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) return ReservedFile{fd, full};
-    if (errno != EEXIST) return std::nullopt;
+    if (errno != EEXIST) return "cannot create " + full + ": " + g_strerror(errno);
   }
-  return std::nullopt;
+  return "every name from " + name + " to " + stem + " (9999)" + extension + " is taken in " + folder;
 }
 
 }  // namespace nakhlora

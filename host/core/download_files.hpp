@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace nakhlora {
 
@@ -25,7 +26,7 @@ struct ReservedFile {
 
 // Creates `folder` if needed and in it the first of "name", "name (1).ext", ... that does not
 // exist yet, so that nothing else can take it meanwhile. `name` comes from download_file_name.
-// Nothing when the folder cannot be written.
-std::optional<ReservedFile> reserve_download_file(const std::string& folder, const std::string& name);
+// Otherwise why not, naming the folder or file that failed and the system's reason.
+std::variant<ReservedFile, std::string> reserve_download_file(const std::string& folder, const std::string& name);
 
 }  // namespace nakhlora

@@ -10,16 +10,15 @@ using nlohmann::json;
 
 // Deeper bodies are refused before parsing: parts of the JSON library recurse per level.
 constexpr int max_nesting = 128;
-// Larger bodies too: messages are parsed on the main thread, and 64 MiB hold the window still
-// for seconds, while no command needs more than a few kilobytes.
-constexpr std::size_t max_body_bytes = 1024 * 1024;
 
 }  // namespace
 
+std::string too_large_message() {
+  return "malformed message: larger than " + std::to_string(max_body_bytes) + " bytes";
+}
+
 std::variant<Envelope, std::string> parse_envelope(std::string_view body) {
-  if (body.size() > max_body_bytes) {
-    return "malformed message: larger than " + std::to_string(max_body_bytes) + " bytes";
-  }
+  if (body.size() > max_body_bytes) return too_large_message();
   if (json_nesting_depth(body, max_nesting) > max_nesting) {
     return "malformed message: nested more than " + std::to_string(max_nesting) + " levels deep";
   }

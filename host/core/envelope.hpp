@@ -2,6 +2,7 @@
 // depth before it is parsed at all.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +15,13 @@ struct Envelope {
   std::string command;
   nlohmann::json args;  // an empty object when the body has none; any JSON value otherwise
 };
+
+// Larger bodies are refused before parsing: messages are parsed on the main thread, and 64 MiB
+// hold the window still for seconds, while no command needs more than a few kilobytes.
+inline constexpr std::size_t max_body_bytes = 1024 * 1024;
+
+// The rejection of a body larger than max_body_bytes.
+std::string too_large_message();
 
 // The body's command and arguments, or the text the message is rejected with. Members other
 // than `cmd` and `args` are ignored.

@@ -78,6 +78,12 @@ TEST_F(BridgeTest, LinkOpenOpensOnlyAddressesOfTheOpenPattern) {
       {"mailto:a@example.com?%20attachment%20=x", false},
       {"mailto:a@example.com?attach", false},
       {"mailto:a@example.com?attached=x&attachments=y", true},
+      // A name that does not decode cannot be shown to be harmless.
+      {"mailto:a@example.com?%zzattach=x", false},
+      {"mailto:a@example.com?attach%00=x", false},
+      {"mailto:a@example.com?subject=x&body%=y", false},
+      {"mailto:a@example.com?%6=x", false},
+      {"mailto:a@example.com?%73ubject=100%zz", true},  // values are not names
       {"https://example.com/?attach=x", true},  // only mail addresses
       // Long addresses: at most 8000 bytes.
       {"https://example.com/" + std::string(7980, 'a'), true},
@@ -99,6 +105,8 @@ TEST_F(BridgeTest, LinkOpenOpensOnlyAddressesOfTheOpenPattern) {
                   "not allowed to open `ftp://x.org`: it does not match the link opening pattern", "text");
   expect_rejected(call("link.open", {{"path", "mailto:a@b.c?attach=x"}}),
                   "not allowed to open `mailto:a@b.c?attach=x`: a mail address may not ask for attachments", "text");
+  expect_rejected(call("link.open", {{"path", "mailto:a@b.c?%zz=x"}}),
+                  "not allowed to open `mailto:a@b.c?%zz=x`: a mail address's parameter names must decode", "text");
   expect_rejected(call("link.open", {{"path", "https://example.com/" + std::string(8000, 'a')}}),
                   "invalid args `path` for command `link.open`: an address is at most 8000 bytes long", "text");
 }
@@ -185,6 +193,36 @@ TEST_F(BridgeTest, EventsReachTheListenersOfTheirNameUntilRemoved) {
   call("event.emit", {{"event", "tick"}});
   call("event.emit", {{"event", "tock"}});
   EXPECT_TRUE(host.runs.empty());
+}
+
+TEST_F(BridgeTest, AWebViewHoldsAtMostAThousandListenersUntilItFreesSome) {
+  const CallerInfo side{"main", "side", true};
+  const std::string full =
+      "a web view may hold at most 1000 event listeners: remove some with `event.unlisten` first";
+  std::vector<json> ids;
+  for (int i = 0; i < 1000; ++i) {
+    auto reply = call("event.listen", {{"event", "tick"}, {"handler", i}});
+    ASSERT_EQ(reply.kind(), Reply::Kind::resolve) << "listener " << i << ": " << describe(reply);
+    ids.push_back(reply.value());
+  }
+  expect_rejected(call("event.listen", {{"event", "tock"}, {"handler", 1000}}), full, "one over");
+  // The cap is per web view: another one still has all its places.
+  EXPECT_EQ(call("event.listen", {{"event", "tick"}, {"handler", 1}}, side).kind(), Reply::Kind::resolve);
+
+  // An unlisten under the wrong event name frees nothing; the right one frees one place.
+  call("event.unlisten", {{"event", "tock"}, {"eventId", ids[0]}});
+  expect_rejected(call("event.listen", {{"event", "tick"}, {"handler", 1000}}), full, "wrong event name frees nothing");
+  call("event.unlisten", {{"event", "tick"}, {"eventId", ids[0]}});
+  EXPECT_EQ(call("event.listen", {{"event", "tick"}, {"handler", 1000}}).kind(), Reply::Kind::resolve);
+  expect_rejected(call("event.listen", {{"event", "tick"}, {"handler", 1001}}), full, "full again");
+
+  // The rejected calls added no listener: an emit reaches the 1000 held and the side one.
+  call("event.emit", {{"event", "tick"}});
+  EXPECT_EQ(host.runs.size(), 1001u);
+
+  // A new document starts with every place free.
+  bridge.forget_listeners("main");
+  EXPECT_EQ(call("event.listen", {{"event", "tick"}, {"handler", 1}}).kind(), Reply::Kind::resolve);
 }
 
 TEST_F(BridgeTest, PathArithmetic) {

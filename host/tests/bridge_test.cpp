@@ -243,6 +243,20 @@ TEST_F(BridgeTest, MalformedBodiesAreRejected) {
   expect_resolved(post(key + "\n" + full)->at(0), "Nakhlora AI", "1 MiB body");
 }
 
+TEST_F(BridgeTest, OnlyMessagesLongerThanAnyReadableOneAreRefusedByLengthAlone) {
+  // The longest message handle() still reads: the key, the newline and a 1 MiB body.
+  const std::size_t longest = key.size() + 1 + 1024 * 1024;
+  struct Case {
+    std::size_t units;
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{{0, false}, {longest, false}, {longest + 1, true}, {SIZE_MAX, true}}) {
+    auto refusal = bridge.refusal_by_length(c.units);
+    ASSERT_EQ(refusal.has_value(), c.refused) << c.units;
+    if (refusal) expect_rejected(*refusal, "malformed message: larger than 1048576 bytes", std::to_string(c.units));
+  }
+}
+
 TEST_F(BridgeTest, ArgumentsOfTheWrongTypeAreRejectedByName) {
   struct Case {
     std::string cmd;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/bundle_saves.hpp"
+
 namespace nakhlora {
 namespace {
 
@@ -57,11 +59,13 @@ class ReserveDownloadFile : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  // The name reserved, or why none was.
   std::string reserve(const fs::path& folder, const std::string& name) {
     auto reserved = reserve_download_file(folder, name);
-    if (!reserved) return "(none)";
-    close(reserved->fd);
-    return fs::path(reserved->path).filename();
+    if (auto* error = std::get_if<std::string>(&reserved)) return *error;
+    const auto& file = std::get<ReservedFile>(reserved);
+    close(file.fd);
+    return fs::path(file.path).filename();
   }
 
   fs::path root_;
@@ -78,8 +82,32 @@ TEST_F(ReserveDownloadFile, CreatesTheFolderAndNeverReusesAName) {
   EXPECT_EQ(reserve(folder, "README"), "README");
   EXPECT_EQ(reserve(folder, "README"), "README (1)");
   EXPECT_EQ(fs::file_size(folder / "setup.exe"), 0u);
-  // A folder that cannot be made is no place to save in.
-  EXPECT_EQ(reserve(fs::path(root_) / "existing" / "sub", "setup.exe"), "(none)");
+}
+
+TEST_F(ReserveDownloadFile, SaysWhichFolderOrFileFailedAndWhy) {
+  std::ofstream(fs::path(root_) / "existing") << "x";
+  const std::string long_name = std::string(300, 'a') + ".exe";
+  struct Case {
+    fs::path folder;
+    std::string name;
+    std::string error;
+  } cases[] = {
+      {root_ / "existing" / "sub", "setup.exe",
+       "cannot create the folder " + (root_ / "existing" / "sub").string() + ": Not a directory"},
+      {root_ / "existing", "setup.exe", "cannot create the folder " + (root_ / "existing").string() + ": Not a directory"},
+      {root_, long_name, "cannot create " + (root_ / long_name).string() + ": File name too long"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reserve(c.folder, c.name), c.error) << c.folder;
+}
+
+TEST(BundleSaves, AFileIsSavedOnceAtATimeAndAgainOnceTheSaveHasEnded) {
+  BundleSaves saves;
+  EXPECT_TRUE(saves.begin("Nakhlora AI_1.0.0_x64-setup.exe"));
+  EXPECT_FALSE(saves.begin("Nakhlora AI_1.0.0_x64-setup.exe"));
+  EXPECT_TRUE(saves.begin("nakhlora-conversations.json"));
+  saves.end("Nakhlora AI_1.0.0_x64-setup.exe");
+  EXPECT_TRUE(saves.begin("Nakhlora AI_1.0.0_x64-setup.exe"));
+  EXPECT_FALSE(saves.begin("nakhlora-conversations.json"));
 }
 
 }  // namespace

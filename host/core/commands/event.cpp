@@ -25,7 +25,12 @@ void listen(Context& cx, Call& call) {
   if (!event) return;
   auto handler = call.need_id("handler");
   if (!handler) return;
-  call.resolve(cx.events.listen(std::move(*event), call.caller(), *handler));
+  auto id = cx.events.listen(std::move(*event), call.caller(), *handler);
+  if (!id) {
+    return call.reject("a web view may hold at most " + std::to_string(max_listeners_per_webview) +
+                       " event listeners: remove some with `event.unlisten` first");
+  }
+  call.resolve(*id);
 }
 
 void unlisten(Context& cx, Call& call) {

@@ -6,7 +6,11 @@
 
 namespace nakhlora::commands {
 
-std::uint64_t EventRegistry::listen(std::string event, const CallerInfo& caller, std::uint64_t callback) {
+std::optional<std::uint64_t> EventRegistry::listen(std::string event, const CallerInfo& caller,
+                                                   std::uint64_t callback) {
+  const auto held = std::count_if(listeners_.begin(), listeners_.end(),
+                                  [&](const Listener& l) { return l.webview == caller.webview_label; });
+  if (static_cast<std::size_t>(held) >= max_listeners_per_webview) return std::nullopt;
   std::uint64_t id = next_id_++;
   listeners_.push_back({id, std::move(event), caller.window_label, caller.webview_label, callback});
   return id;

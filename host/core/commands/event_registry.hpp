@@ -2,6 +2,7 @@
 // callback that lives in that page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,10 +21,16 @@ struct Listener {
   std::uint64_t callback;
 };
 
+// Each listener costs the host memory and every emit a loop over all of them, so a page that
+// registers them without end (a leak in a render loop, or on purpose) would slow and finally
+// exhaust the host. The pages hold a few dozen; this leaves them room many times over.
+inline constexpr std::size_t max_listeners_per_webview = 1000;
+
 class EventRegistry {
  public:
-  // The new listener's id.
-  std::uint64_t listen(std::string event, const CallerInfo& caller, std::uint64_t callback);
+  // The new listener's id; nothing when the caller's web view already holds
+  // max_listeners_per_webview of them.
+  std::optional<std::uint64_t> listen(std::string event, const CallerInfo& caller, std::uint64_t callback);
   // A page removes only its own listeners.
   void unlisten(std::string_view event, std::uint64_t id, std::string_view webview);
   // Listeners of `event`, all of them or those whose window or web view carries `label`.

@@ -1,5 +1,6 @@
 #include "platform/gtk/bridge_channel.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -96,6 +97,18 @@ class PendingReply {
   JSCContext* context_;
 };
 
+// A JavaScript string's length in UTF-16 code units, read without converting the string: its
+// `length` is an own property of every string, which no page script can redefine.
+std::size_t string_length(JSCValue* string) {
+  std::unique_ptr<JSCValue, decltype(&g_object_unref)> length(jsc_value_object_get_property(string, "length"),
+                                                              g_object_unref);
+  if (!length || !jsc_value_is_number(length.get())) return 0;
+  const double units = jsc_value_to_double(length.get());
+  // Strings hold at most 2^31 - 1 units; anything else is no length, and the bridge's own check
+  // after the conversion still applies.
+  return units > 0 && units < 4294967296.0 ? static_cast<std::size_t>(units) : 0;
+}
+
 }  // namespace
 
 gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -107,6 +120,7 @@ gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, W
   std::shared_ptr<PendingReply> pending;
   const bool handled = contained("handling a page message", [&] {
     pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    if (auto refusal = self->bridge_.refusal_by_length(string_length(value))) return pending->answer(*refusal);
     std::unique_ptr<gchar, decltype(&g_free)> text(jsc_value_to_string(value), g_free);
     std::string_view message = text ? text.get() : "";
     CallerInfo caller{self->window_label_, self->webview_label_,

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/download_files.hpp"
 #include "platform/glib/contained.hpp"
@@ -17,21 +19,25 @@ namespace nakhlora::gtk {
 
 namespace {
 
+// Set on a download that failed, whose "finished" then reports nothing.
+constexpr const char* failed_key = "nakhlora-download-failed";
+
 std::string user_download_folder() {
   return download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
 }
 
-// In pieces, so that a cancelled download stops soon.
-bool write_all(int fd, std::span<const std::uint8_t> bytes, GCancellable* cancellable) {
+// In pieces, so that a cancelled download stops soon. Nothing when all was written, else why not.
+std::optional<std::string> write_all(int fd, std::span<const std::uint8_t> bytes, GCancellable* cancellable) {
   constexpr std::size_t piece = 1 << 20;
   while (!bytes.empty()) {
-    if (g_cancellable_is_cancelled(cancellable)) return false;
+    if (g_cancellable_is_cancelled(cancellable)) return "the program is closing";
     ssize_t written = write(fd, bytes.data(), std::min(bytes.size(), piece));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written < 0) return g_strerror(errno);
+    if (written == 0) return "nothing more could be written";
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
-  return true;
+  return std::nullopt;
 }
 
 // Answered and written on a worker; an unfinished file does not stay behind.
@@ -40,22 +46,28 @@ void save(const AppProtocol& protocol, const std::string& uri, const std::string
   Response response = protocol.answer({uri, protocol.origin()});
   if (g_cancellable_is_cancelled(cancellable)) return;
   auto reserved = reserve_download_file(folder, name);
-  if (!reserved) {
-    g_warning("cannot save the download of %s: %s is not writable", uri.c_str(), folder.c_str());
+  if (auto* error = std::get_if<std::string>(&reserved)) {
+    g_warning("cannot save the download of %s: %s", uri.c_str(), error->c_str());
     return;
   }
-  const bool saved = write_all(reserved->fd, response.body.bytes(), cancellable);
-  close(reserved->fd);
-  if (!saved) {
-    g_unlink(reserved->path.c_str());
-    g_warning("the download of %s was not saved", uri.c_str());
+  const auto& file = std::get<ReservedFile>(reserved);
+  std::optional<std::string> failure = write_all(file.fd, response.body.bytes(), cancellable);
+  close(file.fd);
+  if (failure) {
+    g_unlink(file.path.c_str());
+    g_warning("the download of %s was not saved as %s: %s", uri.c_str(), file.path.c_str(), failure->c_str());
+    return;
   }
+  g_message("saved %s", file.path.c_str());
 }
 
 }  // namespace
 
 Downloads::Downloads(WebKitWebContext* context, std::shared_ptr<const AppProtocol> protocol, WorkerGroup& workers)
-    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), protocol_(std::move(protocol)), workers_(workers) {
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
+      protocol_(std::move(protocol)),
+      workers_(workers),
+      saves_(std::make_shared<BundleSaves>()) {
   started_handler_ = g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this);
 }
 
@@ -111,11 +123,22 @@ void Downloads::save_from_bundle(std::string uri) {
     g_warning("not saving the download of %s: there is no such file", uri.c_str());
     return;
   }
-  workers_.run(
-      [protocol = protocol_, uri, folder = user_download_folder(), name = *name](GCancellable* cancellable) {
-        save(*protocol, uri, folder, name, cancellable);
-      },
-      [](WorkerGroup::Outcome) {});
+  std::string path = request_path(uri, protocol_->origin());
+  if (!saves_->begin(path)) {
+    g_message("not saving %s again: it is still being saved", name->c_str());
+    return;
+  }
+  try {
+    workers_.run(
+        [protocol = protocol_, uri, folder = user_download_folder(), name = *name](GCancellable* cancellable) {
+          save(*protocol, uri, folder, name, cancellable);
+        },
+        // Shared, so that a save that ends after this object is gone has a list to leave.
+        [saves = saves_, path](WorkerGroup::Outcome) { saves->end(path); });
+  } catch (...) {
+    saves_->end(path);
+    throw;
+  }
 }
 
 void Downloads::track(WebKitDownload* download) {
@@ -136,23 +159,32 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     }
     const std::string folder = user_download_folder();
     auto reserved = reserve_download_file(folder, *name);
-    if (!reserved) {
-      g_warning("cannot save a download: %s is not writable", folder.c_str());
+    if (auto* error = std::get_if<std::string>(&reserved)) {
+      g_warning("cannot save a download named \"%s\": %s", name->c_str(), error->c_str());
       webkit_download_cancel(download);
       return;
     }
-    close(reserved->fd);
+    const auto& file = std::get<ReservedFile>(reserved);
+    close(file.fd);
     // The empty file is ours: WebKit may replace it, and nothing else.
     webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, reserved->path.c_str());
+    webkit_download_set_destination(download, file.path.c_str());
   });
   if (!decided) webkit_download_cancel(download);
   return TRUE;
 }
 
 // WebKit removes what it wrote of a failed download; the empty placeholder is ours to remove.
-void Downloads::on_failed(WebKitDownload* download, GError*, gpointer) noexcept {
+// "finished" follows, and says nothing more then.
+void Downloads::on_failed(WebKitDownload* download, GError* error, gpointer) noexcept {
+  g_object_set_data(G_OBJECT(download), failed_key, GINT_TO_POINTER(TRUE));
   const char* destination = webkit_download_get_destination(download);
+  // A cancel is this object's own doing, logged where it had a reason to.
+  if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    g_warning("the download of %s was not saved as %s: %s",
+              webkit_uri_request_get_uri(webkit_download_get_request(download)),
+              destination != nullptr ? destination : "(no file yet)", error != nullptr ? error->message : "");
+  }
   GStatBuf info;
   if (destination != nullptr && g_stat(destination, &info) == 0 && info.st_size == 0) g_unlink(destination);
 }
@@ -161,6 +193,10 @@ void Downloads::on_finished(WebKitDownload* download, gpointer data) noexcept {
   auto* self = static_cast<Downloads*>(data);
   auto found = std::find(self->running_.begin(), self->running_.end(), download);
   if (found == self->running_.end()) return;
+  if (g_object_get_data(G_OBJECT(download), failed_key) == nullptr) {
+    const char* destination = webkit_download_get_destination(download);
+    g_message("saved %s", destination != nullptr ? destination : "a download");
+  }
   self->running_.erase(found);
   g_signal_handlers_disconnect_by_data(download, self);
   g_object_unref(download);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bundle_saves.hpp"
 #include "core/protocol.hpp"
 #include "platform/glib/workers.hpp"
 
@@ -15,7 +16,8 @@ namespace nakhlora::gtk {
 class Downloads {
  public:
   // Handles every download of `context`. WebKit fetches downloads in its network process, which
-  // cannot reach the app protocol: those the host answers from `protocol` itself, on `workers`.
+  // cannot reach the app protocol: those the host answers from `protocol` itself, on `workers`,
+  // one save of a file at a time. How each download ended goes to the log.
   Downloads(WebKitWebContext* context, std::shared_ptr<const AppProtocol> protocol, WorkerGroup& workers);
   ~Downloads();
   Downloads(const Downloads&) = delete;
@@ -40,6 +42,7 @@ class Downloads {
   WorkerGroup& workers_;
   gulong started_handler_ = 0;
   std::vector<WebKitDownload*> running_;  // the ones WebKit runs, each with a reference
+  std::shared_ptr<BundleSaves> saves_;     // the bundle files being saved
 };
 
 }  // namespace nakhlora::gtk

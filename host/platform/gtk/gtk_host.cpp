@@ -10,6 +10,7 @@
 #include "core/bridge.hpp"
 #include "core/protocol.hpp"
 #include "platform/glib/contained.hpp"
+#include "platform/glib/owned_signal_data.hpp"
 #include "platform/glib/startup_marks.hpp"
 #include "platform/glib/workers.hpp"
 #include "platform/gtk/automation.hpp"
@@ -41,9 +42,19 @@ struct Session {
   std::optional<std::string> failure;
 };
 
+// The session the window's and the view's handlers share, each holding a reference of its own:
+// either may outlive run_host (a return before the loop, a view another object keeps).
+using SharedSession = std::shared_ptr<Session>;
+
+Session& session_of(gpointer data) { return **static_cast<SharedSession*>(data); }
+
+gulong connect_session(gpointer instance, const char* signal, GCallback handler, const SharedSession& session) {
+  return connect_owning(instance, signal, handler, new SharedSession(session));
+}
+
 // The last (only) window closing ends the loop and, with it, the program.
 void on_window_destroyed(GtkWidget*, gpointer data) noexcept {
-  static_cast<Session*>(data)->closed = true;
+  session_of(data).closed = true;
   gtk_main_quit();
 }
 
@@ -56,7 +67,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexc
   if (event == WEBKIT_LOAD_COMMITTED) startup_mark("load committed");
   if (event == WEBKIT_LOAD_FINISHED) {
     startup_mark("load finished");
-    static_cast<Session*>(data)->state = Session::Page::shown;
+    session_of(data).state = Session::Page::shown;
   }
 }
 
@@ -69,7 +80,7 @@ gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) noexcept {
 // and so does one that dies again while the page reloads after a crash. One that dies later
 // takes the page with it: the app page loads afresh, as after any full load.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) noexcept {
-  auto* session = static_cast<Session*>(data);
+  auto* session = &session_of(data);
   if (session->closed) return;
   const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "ended";
   if (session->state == Session::Page::shown) {
@@ -84,7 +95,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                                                                     : " again before the app page was reloaded");
   });
   if (!session->failure) session->failure.emplace();
-  gtk_widget_destroy(GTK_WIDGET(session->window));
+  if (session->window != nullptr) gtk_widget_destroy(GTK_WIDGET(session->window));
 }
 
 // Nothing of a run is stored: no cache, cookies or site data on disk.
@@ -140,13 +151,14 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   gtk::install_page_scripts(content, builder, *key, label, label);
   startup_mark("page scripts installed");
 
-  Session session;
+  auto shared_session = std::make_shared<Session>();
+  Session& session = *shared_session;
   session.page = app_origin + "/" + std::string(config.page);
   session.view = create_web_view(web_context, content, config, options.automation);
   if (session.view == nullptr) return "cannot create the web view";
   g_signal_connect(session.view, "notify::zoom-level", G_CALLBACK(keep_unzoomed), nullptr);
-  g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
-  g_signal_connect(session.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &session);
+  connect_session(session.view, "load-changed", G_CALLBACK(on_load_changed), shared_session);
+  connect_session(session.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), shared_session);
   gtk::confine_navigation(session.view, app_origin);
 #ifdef NAKHLORA_AUTOMATION
   if (options.automation) {
@@ -157,7 +169,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
 
   session.window = gtk::create_main_window(config, context.window_icon, window_icon_size, GTK_WIDGET(session.view));
   if (session.window == nullptr) return "cannot create the main window";
-  g_signal_connect(session.window, "destroy", G_CALLBACK(on_window_destroyed), &session);
+  connect_session(session.window, "destroy", G_CALLBACK(on_window_destroyed), shared_session);
 
   gtk::GtkHostServices services(session.window, session.view, context.config);
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services);

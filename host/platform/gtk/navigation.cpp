@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/glib/contained.hpp"
+#include "platform/glib/owned_signal_data.hpp"
 #include "platform/gtk/origin.hpp"
 
 namespace nakhlora::gtk {
@@ -49,7 +50,8 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) noexcept
 }  // namespace
 
 void confine_navigation(WebKitWebView* view, const std::string& app_origin) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<std::string*>(&app_origin));
+  // The view may outlive the caller's string: the handler keeps a copy of its own.
+  connect_owning(view, "decide-policy", G_CALLBACK(on_decide_policy), new std::string(app_origin));
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
 }
 

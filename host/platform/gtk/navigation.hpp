@@ -9,7 +9,7 @@
 namespace nakhlora::gtk {
 
 // Keeps `view` on `app_origin`: navigations to any other address are dropped, and requests for
-// a new window load nothing. `app_origin` must outlive the view.
+// a new window load nothing.
 void confine_navigation(WebKitWebView* view, const std::string& app_origin);
 
 }  // namespace nakhlora::gtk
