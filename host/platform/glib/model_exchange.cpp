@@ -138,7 +138,7 @@ void Exchange::release_attempt() {
 }
 
 void Exchange::fail(ReplyError error) {
-  if (stop()) on_failure(std::move(error));
+  if (!ended_) on_failure(std::move(error));
 }
 
 // Reported from the main loop, never from inside the call that started the exchange.

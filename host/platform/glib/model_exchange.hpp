@@ -63,7 +63,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   // An unsuccessful status, with the server's message and the Retry-After it asked for. The
   // exchange is still open: send() again to retry, or stop() and report.
   virtual void on_http_error(unsigned status, std::string message, std::optional<std::chrono::seconds> retry_after) = 0;
-  // No answer: a connection failure, a time-out, or input that cannot be sent. Already stopped.
+  // No answer: a connection failure, a time-out, or input that cannot be sent. The subclass
+  // stops the exchange and reports.
   virtual void on_failure(ReplyError error) = 0;
 
  private:
