@@ -18,15 +18,21 @@ export default defineConfig({
   workers: 2,
   forbidOnly: true,
   retries: 0,
-  timeout: 20_000,
-  expect: { timeout: 5_000 },
+  // Generous limits, so that a starved machine makes a test slow rather than red: a test
+  // typically takes a few seconds, waiting for states and never for time.
+  timeout: 60_000,
+  expect: { timeout: 15_000 },
   reporter: [["list"]],
   use: {
     baseURL: `http://127.0.0.1:${port}`,
     browserName: "chromium",
     viewport: { width: 1280, height: 800 },
+    // Tests that are not about motion do not wait for it; those that are ask for full motion.
+    reducedMotion: "reduce",
     launchOptions: {
-      executablePath: "/usr/bin/chromium",
+      // Debian's build of Chromium's headless shell: the same engine without the browser's
+      // interface and GPU process, which roughly halves what each test costs the machine.
+      executablePath: "/usr/bin/chromium-headless-shell",
       args: [
         "--no-sandbox",
         "--disable-gpu",
@@ -36,7 +42,10 @@ export default defineConfig({
         "--no-first-run",
       ],
     },
-    trace: "retain-on-failure",
+    // A trace records every step of every test, which costs about a third of the suite's
+    // time; a failure keeps its screenshot and the page's accessibility snapshot instead.
+    trace: "off",
+    screenshot: "only-on-failure",
   },
   webServer: {
     command: `../build/bundle-serve --port ${port}`,

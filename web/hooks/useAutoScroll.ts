@@ -1,6 +1,7 @@
 "use client";
 
 import { useEffect, type RefObject } from "react";
+import { prefersReducedMotion } from "@/lib/motion";
 
 /** Distance from the bottom, in px, from which the scroll-to-bottom button is offered. */
 export const SCROLL_BUTTON_DISTANCE = 100;
@@ -13,9 +14,9 @@ export function offersScrollToBottom(area: { scrollHeight: number; scrollTop: nu
   return distance >= SCROLL_BUTTON_DISTANCE && messageCount >= SCROLL_BUTTON_MIN_MESSAGES;
 }
 
-/** Scrolls the end marker smoothly into view. */
+/** Scrolls the end marker into view: smoothly, unless the system asks for reduced motion. */
 export function scrollToEnd(end: RefObject<HTMLElement | null>): void {
-  end.current?.scrollIntoView({ behavior: "smooth" });
+  end.current?.scrollIntoView({ behavior: prefersReducedMotion() ? "instant" : "smooth" });
 }
 
 /**

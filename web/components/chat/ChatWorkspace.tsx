@@ -1,6 +1,7 @@
 "use client";
 
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
+import { MotionRoot } from "@/components/ui/MotionRoot";
 import { ChatHeader } from "./ChatHeader";
 import { ConversationView } from "./ConversationView";
 import { ConversationSidebar } from "./ConversationSidebar";
@@ -12,15 +13,17 @@ import { ToastStack } from "./ToastStack";
  */
 export default function ChatWorkspace() {
   return (
-    <div data-testid="chat-workspace" className="relative flex h-full w-full overflow-hidden bg-background">
-      <ConversationSidebar />
-      {/* May shrink to nothing rather than widen the row; frames the view's floating button. */}
-      <main data-testid="chat-main" className="relative flex h-full min-w-0 flex-1 flex-col">
-        <ChatHeader />
-        <ConversationView />
-      </main>
-      <SettingsPanel />
-      <ToastStack />
-    </div>
+    <MotionRoot>
+      <div data-testid="chat-workspace" className="relative flex h-full w-full overflow-hidden bg-background">
+        <ConversationSidebar />
+        {/* May shrink to nothing rather than widen the row; frames the view's floating button. */}
+        <main data-testid="chat-main" className="relative flex h-full min-w-0 flex-1 flex-col">
+          <ChatHeader />
+          <ConversationView />
+        </main>
+        <SettingsPanel />
+        <ToastStack />
+      </div>
+    </MotionRoot>
   );
 }

@@ -4,6 +4,7 @@ import { expect, test, type AppStore } from "./fixtures";
 import { AuthPage } from "./pages/AuthPage";
 import { ChatPage } from "./pages/ChatPage";
 import { LANGUAGES, type LanguageCase } from "./support/languages";
+import { pauseClock } from "./support/clock";
 
 // Texts the page shows in English whatever the language.
 const NAME_REQUIRED = "Please enter your name";
@@ -22,9 +23,7 @@ interface Context {
 }
 
 /** Stops the page's clock so timers fire only when a test advances it. */
-async function freezeClock(page: Page): Promise<void> {
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
-}
+const freezeClock = (page: Page) => pauseClock(page, 1000);
 
 async function expectSignedInAs({ page, chat, store }: Context, name: string, email: string) {
   await expect(page).toHaveURL(/\/$/);

@@ -1,9 +1,11 @@
 // The chat page's frame, each case in English and in Arabic: the header shown while the
 // sidebar is closed, the keyboard shortcuts and the toast stack.
-import type { Page } from "@playwright/test";
+import type { Page, Request } from "@playwright/test";
 import { expect, test, type AppStore } from "./fixtures";
 import { ChatPage } from "./pages/ChatPage";
 import { LANGUAGES, type LanguageCase } from "./support/languages";
+import { pauseClock } from "./support/clock";
+import { startSignedIn } from "./support/signedIn";
 
 interface Context {
   page: Page;
@@ -25,9 +27,11 @@ const clickAndLookAtNextFrame = (page: Page, selector: string, testId: string) =
     [selector, testId] as const,
   );
 
-const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
+const CASES: { name: string; motion?: boolean; run: (c: Context) => Promise<void> }[] = [
   {
     name: "the header exists exactly while the sidebar is closed; each goes at once when the other comes",
+    // Without reduced motion, which would take any leaving motion away.
+    motion: true,
     async run({ page, chat, store, lang: { t } }) {
       await expect(chat.header).toHaveCount(0);
       // From 768 px the closed sidebar has no leaving motion, nor has the header: by the
@@ -118,7 +122,7 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
     async run({ page, store }) {
       // Timers and frames wait for the test: it moves the page's clock on in small steps
       // while it waits for a motion, and keeps count against the toasts' 3 s.
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+      await pauseClock(page);
       await store.act("addToast", "success", "Saved");
       await store.act("addToast", "error", "Failed");
       await store.act("addToast", "info", "Noted");
@@ -169,13 +173,11 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
 
 for (const lang of LANGUAGES) {
   test.describe(`chat page frame [${lang.code}]`, () => {
-    for (const { name, run } of CASES) {
+    for (const { name, motion, run } of CASES) {
       test(name, async ({ page, store }) => {
         await page.clock.install();
-        const chat = new ChatPage(page, lang.t);
-        await chat.signIn();
-        await store.setLanguage(lang.code);
-        await expect(page.locator("html")).toHaveAttribute("dir", lang.dir);
+        if (motion) await page.emulateMedia({ reducedMotion: "no-preference" });
+        const chat = await startSignedIn(page, store, lang);
         await run({ page, store, chat, lang });
       });
     }
@@ -184,13 +186,23 @@ for (const lang of LANGUAGES) {
 
 test("the workspace is fetched while the sign-in page waits, so signing in loads no further script", async ({ page }) => {
   const scripts: string[] = [];
+  const loading = new Set<Request>();
   page.on("request", (request) => {
-    if (request.resourceType() === "script") scripts.push(new URL(request.url()).pathname);
+    if (request.resourceType() !== "script") return;
+    scripts.push(new URL(request.url()).pathname);
+    loading.add(request);
   });
+  page.on("requestfinished", (request) => loading.delete(request));
+  page.on("requestfailed", (request) => loading.delete(request));
   await page.goto("/");
   const chat = new ChatPage(page, LANGUAGES[0].t);
   await page.getByTestId("auth-page").waitFor();
-  await page.waitForLoadState("networkidle");
+  // The sign-in page asks for the workspace in an idle callback; idle callbacks run in the order
+  // they were asked for, so once two asked for later have run, its fetches have started.
+  await page.evaluate(async () => {
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestIdleCallback(resolve));
+  });
+  await expect.poll(() => loading.size).toBe(0);
   const before = scripts.length;
   await chat.signIn();
   await expect(chat.sidebar).toBeVisible();

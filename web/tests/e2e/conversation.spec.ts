@@ -3,7 +3,10 @@
 import type { Locator, Page } from "@playwright/test";
 import { FIRST_SHOWN, MORE_SHOWN } from "../../hooks/useMessageWindow";
 import { SEND_REPLY } from "../../lib/replyFlow";
-import { expect } from "./fixtures";
+import { expect, test } from "./fixtures";
+import { ConversationPage } from "./pages/ConversationPage";
+import { startSignedIn } from "./support/signedIn";
+import { en } from "../../i18n/translations";
 import { confirmCompositionWithEnter } from "./support/keys";
 import { conversationWith, inBothLanguages } from "./support/languageCases";
 
@@ -279,6 +282,7 @@ inBothLanguages("conversation view", [
   },
   {
     name: "switching conversations scrolls only when the count or the last text differs",
+    motion: true,
     async run({ page, store, chat, view }) {
       await conversationWith(store, "a", LONG, "b", LONG);
       await conversationWith(store, "c", LONG, "d", LONG);
@@ -374,3 +378,28 @@ inBothLanguages("conversation view", [
     },
   },
 ]);
+
+test("with reduced motion, nothing moves on its own: still typing dots, rows without entrance, one jump to a new message", async ({
+  page,
+  store,
+}) => {
+  await startSignedIn(page, store);
+  const view = new ConversationPage(page, en);
+  const id = await conversationWith(store, LONG, LONG, LONG);
+  await settledAtEnd(view.scrollArea, 3);
+  await store.act("setIsTyping", true);
+  const dot = view.typing.locator(".typing-dot").first();
+  await expect(dot).toHaveCSS("animation-name", "none");
+  await store.act("setIsTyping", false);
+
+  const scrolling = await watchScrolling(page);
+  await store.act("addMessage", id, "assistant", LONG);
+  await settledAtEnd(view.scrollArea, 4);
+  expect(await scrolling.count()).toBe(1);
+  await expect(view.rows.last()).toHaveCSS("animation-name", "none");
+
+  // The same page once the system allows motion again.
+  await page.emulateMedia({ reducedMotion: "no-preference" });
+  await store.act("setIsTyping", true);
+  await expect(dot).toHaveCSS("animation-name", "typing");
+});

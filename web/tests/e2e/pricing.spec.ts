@@ -127,6 +127,7 @@ for (const [index, control] of ["the header link", "the launch box button"].entr
 }
 
 test("the header's Back to Chat shifts 3 px to the left while hovered and brightens", async ({ page }) => {
+  await page.emulateMedia({ reducedMotion: "no-preference" });
   const pricing = new PricingPage(page);
   await pricing.goto();
   const back = pricing.backLinks.first();

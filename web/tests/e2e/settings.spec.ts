@@ -3,6 +3,7 @@
 import { expect, test } from "./fixtures";
 import { openSettings, SettingsPanel } from "./pages/SettingsPanel";
 import { LANGUAGES, type LanguageCase } from "./support/languages";
+import { signInThroughStore } from "./support/signedIn";
 import { ar, en } from "../../i18n/translations";
 
 const tabLabels = (t: LanguageCase["t"]) => [t.profile, t.apiDocs, t.appearance, t.privacy, t.shortcuts, t.data, t.about];
@@ -89,7 +90,7 @@ test("a new sign-in starts the panel afresh: profile tab, fields of the new user
   await expect(panel.activeTab).toHaveText("About");
   await page.keyboard.press("Control+,");
   await chat.logout.click();
-  await chat.signIn("omar@example.net", "secret");
+  await signInThroughStore(page, store, LANGUAGES[0], "omar@example.net");
   await page.keyboard.press("Control+,");
   await expect(panel.activeTab).toHaveText("Profile");
   await expect(panel.displayName).toHaveValue("omar");

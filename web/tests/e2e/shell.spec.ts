@@ -173,6 +173,8 @@ for (const lang of LANGUAGES) {
     test("hover colours: the surface colour on minimise and maximise, red with a white cross on close", async ({
       page,
     }) => {
+      // The colours' transition is part of what is checked.
+      await page.emulateMedia({ reducedMotion: "no-preference" });
       const bar = new TitleBar(page);
       for (const button of [bar.minimize, bar.maximize]) {
         await button.hover();

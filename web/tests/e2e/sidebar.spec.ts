@@ -2,12 +2,13 @@
 // rename, delete, the narrow-window rules, the download card and signing out.
 import type { Page } from "@playwright/test";
 import { expect, test, type AppStore } from "./fixtures";
-import { ChatPage } from "./pages/ChatPage";
+import type { ChatPage } from "./pages/ChatPage";
 import { seedConversations } from "./support/conversations";
 import { confirmCompositionWithEnter } from "./support/keys";
 import { en } from "../../i18n/translations";
 import { LANGUAGES, type LanguageCase } from "./support/languages";
 import { countRowRenders, ROW_RENDERS_GLOBAL } from "./support/rowRenders";
+import { startSignedIn } from "./support/signedIn";
 
 // 10:00 in the morning, local time.
 const NOW = new Date(2026, 0, 5, 10, 0).getTime();
@@ -238,10 +239,7 @@ for (const lang of LANGUAGES) {
     for (const { name, run } of CASES) {
       test(name, async ({ page, store }) => {
         await page.clock.install({ time: NOW });
-        const chat = new ChatPage(page, lang.t);
-        await chat.signIn();
-        await store.setLanguage(lang.code);
-        await expect(page.locator("html")).toHaveAttribute("dir", lang.dir);
+        const chat = await startSignedIn(page, store, lang);
         const seed: Context["seed"] = (...seeds) => seedConversations(page, store, NOW, seeds);
         await run({ page, store, chat, lang, seed });
       });
@@ -251,8 +249,7 @@ for (const lang of LANGUAGES) {
 
 test("rows render again only when what they show changes", async ({ page, store }) => {
   await page.addInitScript(countRowRenders, ROW_RENDERS_GLOBAL);
-  const chat = new ChatPage(page, en);
-  await chat.signIn();
+  const chat = await startSignedIn(page, store);
   await page.evaluate(() => {
     // One commit for all of them: created here, not by fifty separate actions.
     const store = (window as unknown as Record<string, { getState(): { createConversation(): string } }>).__e2eAppStore;

@@ -1,7 +1,7 @@
 import { expect, type Locator, type Page } from "@playwright/test";
 import type { AppStore } from "../fixtures";
 import { LANGUAGES, type LanguageCase } from "../support/languages";
-import { ChatPage } from "./ChatPage";
+import { startSignedIn } from "../support/signedIn";
 
 type Texts = LanguageCase["t"];
 
@@ -61,9 +61,7 @@ export class SettingsPanel {
 
 /** Signs in, switches to the language and opens the panel with the sidebar's settings button. */
 export async function openSettings(page: Page, store: AppStore, lang: LanguageCase = LANGUAGES[0]) {
-  const chat = new ChatPage(page, lang.t);
-  await chat.signIn();
-  await store.setLanguage(lang.code);
+  const chat = await startSignedIn(page, store, lang);
   await chat.settings.click();
   const panel = new SettingsPanel(page, lang.t);
   await expect(panel.root).toBeVisible();

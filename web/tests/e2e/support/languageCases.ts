@@ -1,8 +1,9 @@
 import type { Page } from "@playwright/test";
 import { expect, test, type AppStore } from "../fixtures";
-import { ChatPage } from "../pages/ChatPage";
+import type { ChatPage } from "../pages/ChatPage";
 import { ConversationPage } from "../pages/ConversationPage";
 import { LANGUAGES, type LanguageCase } from "./languages";
+import { startSignedIn } from "./signedIn";
 
 export interface WorkspaceContext {
   page: Page;
@@ -16,20 +17,20 @@ export interface WorkspaceCase {
   name: string;
   /** Installs Playwright's clock before the page loads. */
   clock?: boolean;
+  /** Runs with the system's full motion: the other cases run with reduced motion. */
+  motion?: boolean;
   run: (context: WorkspaceContext) => Promise<void>;
 }
 
-/** Runs each case in English and in Arabic, signed in through the form with the page in that language. */
+/** Runs each case in English and in Arabic, signed in through the store with the page in that language. */
 export function inBothLanguages(title: string, cases: WorkspaceCase[]): void {
   for (const lang of LANGUAGES) {
     test.describe(`${title} [${lang.code}]`, () => {
-      for (const { name, clock, run } of cases) {
+      for (const { name, clock, motion, run } of cases) {
         test(name, async ({ page, store }) => {
           if (clock) await page.clock.install();
-          const chat = new ChatPage(page, lang.t);
-          await chat.signIn();
-          await store.setLanguage(lang.code);
-          await expect(page.locator("html")).toHaveAttribute("dir", lang.dir);
+          if (motion) await page.emulateMedia({ reducedMotion: "no-preference" });
+          const chat = await startSignedIn(page, store, lang);
           await run({ page, store, chat, view: new ConversationPage(page, lang.t), lang });
         });
       }
