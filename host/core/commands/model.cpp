@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/commands/command.hpp"
+#include "core/connection_settings.hpp"
 #include "core/model_server_url.hpp"
 #include "core/model_service.hpp"
 
@@ -18,7 +19,6 @@ using nlohmann::json;
 constexpr std::string_view standard = "model:default";
 constexpr std::size_t max_reply_id = 64;
 constexpr std::size_t max_base_url = 2048;
-constexpr std::size_t max_model = 256;
 constexpr std::size_t max_api_key = 4096;
 constexpr std::size_t max_messages = 2000;
 // A long conversation with attached files; far beyond any model's context, well within memory.
@@ -106,8 +106,8 @@ bool api_key(Call& call, std::optional<std::string>& key) {
 std::optional<std::string> model_name(Call& call) {
   auto model = call.need_string("model");
   if (!model) return std::nullopt;
-  if (model->empty() || model->size() > max_model || has_control_character(*model)) {
-    call.reject_arg("model", "a model name is 1 to " + std::to_string(max_model) + " bytes without control characters");
+  if (!valid_model_name(*model)) {
+    call.reject_arg("model", "a model name is 1 to " + std::to_string(max_model_name) + " bytes without control characters");
     return std::nullopt;
   }
   return model;
