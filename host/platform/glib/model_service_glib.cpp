@@ -17,10 +17,9 @@ ReplyError masked(ReplyError error, const std::string& key) {
 GlibModelService::GlibModelService(ConnectionStore store, ModelClientOptions options)
     : store_(std::move(store)), connection_(store_.load()), client_(options) {
   if (!connection_) return;
-  const std::string base = connection_->base_url;
-  keys_.lookup(base, [this, base](std::optional<std::string> key) {
-    // The user may have connected elsewhere meanwhile; that key is newer.
-    if (!key || !connection_ || connection_->base_url != base || !key_.empty()) return;
+  keys_.lookup(connection_->base_url, [this](std::optional<std::string> key) {
+    // The user may have connected or disconnected meanwhile; that is newer.
+    if (!key || connections_made_ != 0) return;
     key_ = std::move(*key);
     key_storage_ = KeyStorage::secret_service;
   });
@@ -61,6 +60,7 @@ void GlibModelService::keep(const std::string& base_url, const std::string& mode
   if (auto error = store_.save({base_url, model})) return done(reply_error(ReplyErrorKind::invalid_input, *error));
   const std::optional<std::string> previous = connection_ ? std::optional(connection_->base_url) : std::nullopt;
   connection_ = ConnectionSettings{base_url, model};
+  ++connections_made_;
   key_ = key;
   key_storage_ = key.empty() ? KeyStorage::none : KeyStorage::session;
   if (previous && *previous != base_url) keys_.clear(*previous, [] {});
@@ -82,6 +82,7 @@ void GlibModelService::disconnect(std::function<void(ModelStatus)> done) {
   store_.remove();
   const std::optional<std::string> previous = connection_ ? std::optional(connection_->base_url) : std::nullopt;
   connection_.reset();
+  ++connections_made_;
   key_.clear();
   key_storage_ = KeyStorage::none;
   if (!previous) return done(status());

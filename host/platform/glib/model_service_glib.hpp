@@ -50,6 +50,7 @@ class GlibModelService final : public ModelService {
   std::optional<ConnectionSettings> connection_;
   std::string key_;  // empty: none
   KeyStorage key_storage_ = KeyStorage::none;
+  unsigned connections_made_ = 0;  // a key read for an older connection must not land on a newer one
   std::map<std::string, std::shared_ptr<Running>> running_;  // by reply id
   // Before the client: its destructor ends the replies, whose handlers refer to this.
   KeyStore keys_;
