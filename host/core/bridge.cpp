@@ -13,7 +13,7 @@ struct Bridge::State {
   commands::Context context;
 };
 
-Bridge::Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host) {
+Bridge::Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host, ModelService* model) {
   std::string pattern(config.link_open_pattern);
   GRegex* regex = g_regex_new(pattern.c_str(), static_cast<GRegexCompileFlags>(0),
                               static_cast<GRegexMatchFlags>(0), nullptr);
@@ -21,7 +21,7 @@ Bridge::Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& ho
       std::move(key), std::move(acl),
       commands::Context{host, std::string(config.product_name), std::string(config.version),
                         std::string(config.identifier), std::unique_ptr<GRegex, commands::Context::RegexUnref>(regex),
-                        {}}});
+                        {}, model}});
 }
 
 Bridge::~Bridge() = default;
@@ -61,6 +61,9 @@ std::optional<Reply> Bridge::refusal_by_length(std::size_t utf16_units) const {
   return Reply::rejected(too_large_message());
 }
 
-void Bridge::forget_listeners(std::string_view webview_label) { state_->context.events.forget(webview_label); }
+void Bridge::forget_listeners(std::string_view webview_label) {
+  state_->context.events.forget(webview_label);
+  if (state_->context.model != nullptr) state_->context.model->forget(std::string(webview_label));
+}
 
 }  // namespace nakhlora

@@ -29,6 +29,7 @@
 #include "core/bridge_key.hpp"
 #include "core/config.hpp"
 #include "core/host_services.hpp"
+#include "core/model_service.hpp"
 #include "core/reply.hpp"
 
 namespace nakhlora {
@@ -37,8 +38,9 @@ namespace nakhlora {
 // allow-list admits but this host does not carry out are answered "Command <name> not found".
 class Bridge {
  public:
-  // `config` supplies the product identity and the link-opening pattern.
-  Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host);
+  // `config` supplies the product identity and the link-opening pattern. Without `model`, the
+  // model commands answer that connected mode is not available.
+  Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host, ModelService* model = nullptr);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -54,7 +56,8 @@ class Bridge {
   // even without the key: nothing of it is read, and the answer tells nothing of the commands.
   std::optional<Reply> refusal_by_length(std::size_t utf16_units) const;
 
-  // The web view started a new document: the callbacks its event listeners named are gone.
+  // The web view started a new document: the callbacks its event listeners and its replies
+  // named are gone, and its replies end.
   void forget_listeners(std::string_view webview_label);
 
  private:

@@ -38,6 +38,7 @@ const std::map<std::string, std::vector<std::string>> expected_by_family{
     {"image", {"fromBytes", "fromPath", "new", "rgba", "size"}},
     {"path", {"basename", "dirname", "extname", "isAbsolute", "join", "normalize", "resolve", "resolveDirectory"}},
     {"resources", {"close"}},
+    {"model", {"cancelReply", "connect", "disconnect", "listModels", "startReply", "status"}},
 };
 
 std::set<std::string> expected_commands() {
@@ -50,11 +51,11 @@ std::set<std::string> expected_commands() {
 
 const CallerInfo main_window{"main", "main", true};
 
-TEST(AppAcl, HoldsExactlyTheCommandsOfTheElevenFamilies) {
+TEST(AppAcl, HoldsExactlyTheCommandsOfTheTwelveFamilies) {
   Acl acl = make_app_acl();
   std::set<std::string> actual;
   for (const auto& [command, entry] : acl.entries()) actual.insert(command);
-  EXPECT_EQ(acl.size(), 110u);
+  EXPECT_EQ(acl.size(), 116u);
   EXPECT_EQ(actual, expected_commands());
   EXPECT_EQ(command_families().size(), expected_by_family.size());
 }

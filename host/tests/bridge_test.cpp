@@ -114,6 +114,12 @@ TEST_F(BridgeTest, EveryAllowedCommandIsCarriedOutOrAnsweredNotFound) {
   // resources.close is allowed and carried out, but no page ever holds a resource to close.
   expect_rejected(call("resources.close", {{"rid", 3}}), "resource id 3 is not held by this page", "resources.close");
   carried.insert("resources.close");
+  // The model family needs a model service, which this bridge is built without.
+  for (const char* cmd : {"model.status", "model.listModels", "model.connect", "model.disconnect", "model.startReply",
+                          "model.cancelReply"}) {
+    expect_rejected(call(cmd), "connected mode is not available", cmd);
+    carried.insert(cmd);
+  }
 
   const Acl acl = make_app_acl();
   for (const auto& [cmd, entry] : acl.entries()) {

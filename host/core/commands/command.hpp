@@ -17,6 +17,7 @@
 #include "core/commands/call.hpp"
 #include "core/commands/event_registry.hpp"
 #include "core/host_services.hpp"
+#include "core/model_service.hpp"
 
 namespace nakhlora::commands {
 
@@ -32,6 +33,7 @@ struct Context {
   std::string identifier;
   std::unique_ptr<GRegex, RegexUnref> open_pattern;  // for link.open; empty: the pattern did not compile
   EventRegistry events;
+  ModelService* model;  // none: this program has no connected mode
 };
 
 // Carries out one call and answers it, now or later.
@@ -68,6 +70,7 @@ CommandGroup tray_commands();
 CommandGroup image_commands();
 CommandGroup path_commands();
 CommandGroup resources_commands();
+CommandGroup model_commands();
 
 // The whole table, built once.
 std::span<const CommandGroup> command_table();

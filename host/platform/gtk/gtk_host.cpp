@@ -10,6 +10,7 @@
 #include "core/bridge.hpp"
 #include "core/protocol.hpp"
 #include "platform/glib/contained.hpp"
+#include "platform/glib/model_service_glib.hpp"
 #include "platform/glib/owned_signal_data.hpp"
 #include "platform/glib/startup_marks.hpp"
 #include "platform/glib/workers.hpp"
@@ -172,7 +173,9 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   connect_session(session.window, "destroy", G_CALLBACK(on_window_destroyed), shared_session);
 
   gtk::GtkHostServices services(session.window, session.view, context.config);
-  Bridge bridge(std::move(*key), make_app_acl(), context.config, services);
+  // After the services, so that it goes first: the replies it streams call back through them.
+  GlibModelService model(ConnectionStore(ConnectionStore::default_folder()));
+  Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
 
   g_signal_connect(session.window, "map-event", G_CALLBACK(on_mapped), nullptr);
