@@ -25,7 +25,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -path web/tests -prune -o -path web/test-results -prune -o -path web/playwright-report -prune \
                  -o -type f -print 2>/dev/null)
 
-.PHONY: all setup inputs host asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
+.PHONY: all setup inputs host automation asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
         test-webdriver test-fuzz fuzz bench-tools bench bench-startup soak clean
 
 all: host
@@ -52,9 +52,15 @@ inputs: setup
 	@[[ -f web/out/index.html ]] || rm -f $(BUILD)/web.stamp
 	$(MAKE) --no-print-directory $(BUILD)/web.stamp $(WINDOW_ICON) $(if $(filter $(DEV_INSTALLER),$(INSTALLER)),$(DEV_INSTALLER))
 
+# The release programs and their window and server tests; the unit tests run in the sanitizer build.
 host: inputs
-	cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) $(CMAKE_FLAGS) > /dev/null
+	cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) -DNAKHLORA_UNIT_TESTS=OFF \
+	  $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/host -j $(JOBS)
+
+# The release program with WebDriver automation, for the soak and the software-centre screenshot.
+automation: host
+	cmake --build $(BUILD)/host -j $(JOBS) --target app-automation
 
 # The core, the tools and the real host under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: inputs
@@ -75,7 +81,7 @@ $(PACKAGE): $(BUILD)/app $(PACKAGE_FILES)
 	scripts/make-package $(BUILD)/app $@
 
 # Retakes the software centres' screenshot from the release program on a virtual display.
-screenshot: host
+screenshot: automation
 	scripts/take-screenshot $(BUILD) packaging/linux/screenshot.png
 
 run: host
@@ -129,7 +135,7 @@ bench: bench-tools
 
 # The release program in the real host under a long session: 5,000 messages in 50 conversations,
 # then cleared; prints its memory before, at the peak and after. make soak [SOAK_MESSAGES=n]
-soak: host
+soak: automation
 	cd web && npx playwright test -c tests/soak/playwright.config.ts
 
 # The start-up comparison alone: make bench-startup [STARTUP_ROUNDS=9]
