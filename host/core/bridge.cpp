@@ -54,11 +54,14 @@ void Bridge::handle(std::string_view message, const CallerInfo& caller, Responde
   row->handler(state_->context, call);
 }
 
-std::optional<Reply> Bridge::refusal_by_length(std::size_t utf16_units) const {
+std::size_t Bridge::head_length() const { return state_->key.text().size() + 1; }
+
+std::optional<Reply> Bridge::refusal_by_length(std::size_t utf16_units, std::string_view head) const {
   // The longest message handle() reads: the key, the newline and the largest body.
-  const std::size_t longest = state_->key.text().size() + 1 + max_body_bytes;
-  if (utf16_units <= longest) return std::nullopt;
-  return Reply::rejected(too_large_message());
+  if (utf16_units <= head_length() + max_body_bytes) return std::nullopt;
+  const bool keyed = head.size() == head_length() && head.back() == '\n' &&
+                     state_->key.matches(head.substr(0, head.size() - 1));
+  return keyed ? Reply::rejected(too_large_message()) : Reply::ignored();
 }
 
 void Bridge::forget_listeners(std::string_view webview_label) {

@@ -50,11 +50,14 @@ class Bridge {
   void handle(std::string_view message, const CallerInfo& caller, Responder respond);
 
   // For a platform that holds a message as a JavaScript string of `utf16_units` code units: the
-  // rejection of one that handle() would refuse as too large whatever its content, so that it
-  // is never converted (converting a huge string costs the main thread what the size limit is
-  // there to spare it). Each unit takes at least one byte in UTF-8. Such a message is rejected
-  // even without the key: nothing of it is read, and the answer tells nothing of the commands.
-  std::optional<Reply> refusal_by_length(std::size_t utf16_units) const;
+  // answer to one that handle() would refuse as too large whatever its content, so that it is
+  // never converted whole (converting a huge string costs the main thread what the size limit
+  // is there to spare it). Each unit takes at least one byte in UTF-8. `head` is the message's
+  // first head_length() units, converted alone: as for any message, only one that carries the
+  // key is answered (rejected), and any other is ignored.
+  std::optional<Reply> refusal_by_length(std::size_t utf16_units, std::string_view head) const;
+  // How much of a message refusal_by_length() reads: the key and its newline.
+  std::size_t head_length() const;
 
   // The web view started a new document: the callbacks its event listeners and its replies
   // named are gone, and its replies end.

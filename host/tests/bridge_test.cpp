@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,17 +250,35 @@ TEST_F(BridgeTest, MalformedBodiesAreRejected) {
   expect_resolved(post(key + "\n" + full)->at(0), "Nakhlora AI", "1 MiB body");
 }
 
-TEST_F(BridgeTest, OnlyMessagesLongerThanAnyReadableOneAreRefusedByLengthAlone) {
+TEST_F(BridgeTest, OnlyMessagesLongerThanAnyReadableOneAreAnsweredByLengthAndKeyAlone) {
   // The longest message handle() still reads: the key, the newline and a 1 MiB body.
   const std::size_t longest = key.size() + 1 + 1024 * 1024;
+  ASSERT_EQ(bridge.head_length(), key.size() + 1);
+  const std::string keyed = key + "\n";
+  const std::string other_key = std::string(key.size(), key[0] == '0' ? '1' : '0') + "\n";
   struct Case {
     std::size_t units;
-    bool refused;
+    std::string head;
+    std::optional<Reply::Kind> answer;  // none: read on as any other message
   };
-  for (const Case& c : std::vector<Case>{{0, false}, {longest, false}, {longest + 1, true}, {SIZE_MAX, true}}) {
-    auto refusal = bridge.refusal_by_length(c.units);
-    ASSERT_EQ(refusal.has_value(), c.refused) << c.units;
-    if (refusal) expect_rejected(*refusal, "malformed message: larger than 1048576 bytes", std::to_string(c.units));
+  const std::vector<Case> cases{
+      {0, keyed, std::nullopt},
+      {longest, keyed, std::nullopt},
+      {longest, other_key, std::nullopt},
+      {longest + 1, keyed, Reply::Kind::reject},
+      {SIZE_MAX, keyed, Reply::Kind::reject},
+      // As for any message, one without the key gets no answer, however large.
+      {longest + 1, other_key, Reply::Kind::ignore},
+      {longest + 1, key, Reply::Kind::ignore},
+      {longest + 1, "", Reply::Kind::ignore},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.units) + " " + c.head.substr(0, 8);
+    auto answer = bridge.refusal_by_length(c.units, c.head);
+    ASSERT_EQ(answer.has_value(), c.answer.has_value()) << name;
+    if (!answer) continue;
+    EXPECT_EQ(answer->kind(), *c.answer) << name;
+    if (answer->kind() == Reply::Kind::reject) expect_rejected(*answer, "malformed message: larger than 1048576 bytes", name);
   }
 }
 

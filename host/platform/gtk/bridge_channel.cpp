@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/glib/contained.hpp"
@@ -109,6 +110,17 @@ std::size_t string_length(JSCValue* string) {
   return units > 0 && units < 4294967296.0 ? static_cast<std::size_t>(units) : 0;
 }
 
+// The first `units` code units of a JavaScript string, converted alone. The value lives in the
+// host's own script context, where String.prototype is the engine's, whatever the page did to its own.
+std::string string_head(JSCValue* string, std::size_t units) {
+  std::unique_ptr<JSCValue, decltype(&g_object_unref)> head(
+      jsc_value_object_invoke_method(string, "substring", G_TYPE_INT, 0, G_TYPE_INT, static_cast<int>(units), G_TYPE_NONE),
+      g_object_unref);
+  if (!head || !jsc_value_is_string(head.get())) return {};
+  std::unique_ptr<gchar, decltype(&g_free)> text(jsc_value_to_string(head.get()), g_free);
+  return text ? text.get() : "";
+}
+
 }  // namespace
 
 gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -120,7 +132,11 @@ gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, W
   std::shared_ptr<PendingReply> pending;
   const bool handled = contained("handling a page message", [&] {
     pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-    if (auto refusal = self->bridge_.refusal_by_length(string_length(value))) return pending->answer(*refusal);
+    if (const std::size_t units = string_length(value); units > self->bridge_.head_length()) {
+      if (auto answer = self->bridge_.refusal_by_length(units, string_head(value, self->bridge_.head_length()))) {
+        return pending->answer(*answer);
+      }
+    }
     std::unique_ptr<gchar, decltype(&g_free)> text(jsc_value_to_string(value), g_free);
     std::string_view message = text ? text.get() : "";
     CallerInfo caller{self->window_label_, self->webview_label_,
