@@ -2,17 +2,14 @@
 // sees of each way a server answers, misbehaves or goes quiet.
 #include "platform/glib/model_client.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <thread>
 
+#include "tests/integration/loopback.hpp"
 #include "tests/integration/process.hpp"
 
 namespace nakhlora::testing {
@@ -20,18 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Dispatches the main context until `done` holds; false when it never does within a limit far
 // above anything the tests wait for.
@@ -92,27 +77,9 @@ class ModelClientTest : public ::testing::Test {
   static void TearDownTestSuite() { delete server_; }
   void SetUp() override { ASSERT_FALSE(control("POST", "/control/reset").empty()) << server_->standard_error(); }
 
-  // A control request, answered synchronously on a session of its own; empty when unanswered.
+  // A control request; empty when unanswered.
   static std::string control(const char* method, const std::string& path, const json& body = nullptr) {
-    SoupSession* session = soup_session_new();
-    SoupMessage* message = soup_message_new(method, ("http://127.0.0.1:" + std::to_string(port_) + path).c_str());
-    if (!body.is_null()) {
-      const std::string text = body.dump();
-      GBytes* bytes = g_bytes_new(text.data(), text.size());
-      soup_message_set_request_body_from_bytes(message, "application/json", bytes);
-      g_bytes_unref(bytes);
-    }
-    GBytes* answer = soup_session_send_and_read(session, message, nullptr, nullptr);
-    std::string text;
-    if (answer != nullptr) {
-      gsize size = 0;
-      const char* data = static_cast<const char*>(g_bytes_get_data(answer, &size));
-      text.assign(data != nullptr ? data : "", size);
-      g_bytes_unref(answer);
-    }
-    g_object_unref(message);
-    g_object_unref(session);
-    return text;
+    return loopback_request(port_, method, path, body);
   }
   static void scenario(const json& settings) { ASSERT_FALSE(control("POST", "/control/scenario", settings).empty()); }
   static json requests() { return json::parse(control("GET", "/control/log"))["requests"]; }

@@ -2,18 +2,15 @@
 // the key lives for the run only, and the settings file holds the address and the model alone.
 #include "platform/glib/model_service_glib.hpp"
 
-#include <arpa/inet.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <thread>
 
+#include "tests/integration/loopback.hpp"
 #include "tests/integration/process.hpp"
 
 namespace nakhlora::testing {
@@ -23,18 +20,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 const std::string secret = "sk-session-only-4242";
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 template <class Condition>
 bool wait_for(Condition done) {
@@ -47,28 +32,6 @@ bool wait_for(Condition done) {
   return true;
 }
 
-std::string control(int port, const char* method, const std::string& path, const json& body = nullptr) {
-  SoupSession* session = soup_session_new();
-  SoupMessage* message = soup_message_new(method, ("http://127.0.0.1:" + std::to_string(port) + path).c_str());
-  if (!body.is_null()) {
-    const std::string text = body.dump();
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    soup_message_set_request_body_from_bytes(message, "application/json", bytes);
-    g_bytes_unref(bytes);
-  }
-  GBytes* answer = soup_session_send_and_read(session, message, nullptr, nullptr);
-  std::string text;
-  if (answer != nullptr) {
-    gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(answer, &size));
-    text.assign(data != nullptr ? data : "", size);
-    g_bytes_unref(answer);
-  }
-  g_object_unref(message);
-  g_object_unref(session);
-  return text;
-}
-
 class ModelServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,7 +39,7 @@ class ModelServiceTest : public ::testing::Test {
     server = std::make_unique<Process>(
         std::vector<std::string>{NAKHLORA_FAKE_MODEL_SERVER, "--port", std::to_string(port), "--lifetime", "120"});
     base = "http://127.0.0.1:" + std::to_string(port) + "/v1";
-    for (int i = 0; i < 400 && control(port, "GET", "/control/log").empty(); ++i) std::this_thread::sleep_for(25ms);
+    for (int i = 0; i < 400 && loopback_request(port, "GET", "/control/log").empty(); ++i) std::this_thread::sleep_for(25ms);
     gchar* made = g_dir_make_tmp("model-service-XXXXXX", nullptr);
     ASSERT_NE(made, nullptr);
     root = made;
@@ -100,7 +63,7 @@ class ModelServiceTest : public ::testing::Test {
     return std::get<ModelStatus>(*answer);
   }
 
-  json requests() { return json::parse(control(port, "GET", "/control/log"))["requests"]; }
+  json requests() { return json::parse(loopback_request(port, "GET", "/control/log"))["requests"]; }
 
   int port = 0;
   std::unique_ptr<Process> server;
@@ -156,7 +119,7 @@ TEST_F(ModelServiceTest, AKeyWithoutSecretServiceServesThisRunOnlyAndNeverReache
 
 TEST_F(ModelServiceTest, ARefusedServerIsNotKeptAndANewDocumentEndsItsRepliesSilently) {
   GlibModelService service(ConnectionStore{folder});
-  ASSERT_FALSE(control(port, "POST", "/control/scenario", {{"scenario", "401"}}).empty());
+  ASSERT_FALSE(loopback_request(port, "POST", "/control/scenario", {{"scenario", "401"}}).empty());
   std::optional<ConnectAnswer> refused;
   service.connect(base, "echo", secret, [&](ConnectAnswer a) { refused = std::move(a); });
   ASSERT_TRUE(wait_for([&] { return refused.has_value(); }));
@@ -165,7 +128,7 @@ TEST_F(ModelServiceTest, ARefusedServerIsNotKeptAndANewDocumentEndsItsRepliesSil
   EXPECT_FALSE(service.status().connected());
   EXPECT_FALSE(g_file_test(folder.c_str(), G_FILE_TEST_EXISTS));
 
-  ASSERT_FALSE(control(port, "POST", "/control/scenario", {{"scenario", "slow"}, {"gap_ms", 50}}).empty());
+  ASSERT_FALSE(loopback_request(port, "POST", "/control/scenario", {{"scenario", "slow"}, {"gap_ms", 50}}).empty());
   connect(service, std::nullopt);
   int calls = 0;
   ReplyHandlers handlers{[&](const ChatEvent&) { ++calls; }, [&](const ReplyOutcome&) { ++calls; }};
