@@ -387,10 +387,10 @@ test("with reduced motion, nothing moves on its own: still typing dots, rows wit
   const view = new ConversationPage(page, en);
   const id = await conversationWith(store, LONG, LONG, LONG);
   await settledAtEnd(view.scrollArea, 3);
-  await store.act("setIsTyping", true);
-  const dot = view.typing.locator(".typing-dot").first();
-  await expect(dot).toHaveCSS("animation-name", "none");
-  await store.act("setIsTyping", false);
+  // The scroll event of that last scroll is sent with a coming frame: over before the watch.
+  await page.evaluate(async () => {
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  });
 
   const scrolling = await watchScrolling(page);
   await store.act("addMessage", id, "assistant", LONG);
@@ -398,8 +398,10 @@ test("with reduced motion, nothing moves on its own: still typing dots, rows wit
   expect(await scrolling.count()).toBe(1);
   await expect(view.rows.last()).toHaveCSS("animation-name", "none");
 
+  await store.act("setIsTyping", true);
+  const dot = view.typing.locator(".typing-dot").first();
+  await expect(dot).toHaveCSS("animation-name", "none");
   // The same page once the system allows motion again.
   await page.emulateMedia({ reducedMotion: "no-preference" });
-  await store.act("setIsTyping", true);
   await expect(dot).toHaveCSS("animation-name", "typing");
 });
