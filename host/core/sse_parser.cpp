@@ -12,11 +12,7 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 SseBatch SseParser::feed(std::string_view bytes) {
   SseBatch batch;
-  if (failed_) {
-    batch.error = SseError::too_large;
-    return batch;
-  }
-  if (finished_) return batch;
+  if (spent(batch)) return batch;
   // The mark may itself arrive in pieces; hold the first bytes until they show whether it is one.
   if (!bom_checked_) {
     const std::size_t take = std::min(byte_order_mark.size() - bom_prefix_.size(), bytes.size());
@@ -34,11 +30,7 @@ SseBatch SseParser::feed(std::string_view bytes) {
 
 SseBatch SseParser::finish() {
   SseBatch batch;
-  if (failed_) {
-    batch.error = SseError::too_large;
-    return batch;
-  }
-  if (finished_) return batch;
+  if (spent(batch)) return batch;
   if (!bom_checked_) {
     bom_checked_ = true;
     scan(bom_prefix_, batch);  // too short to be the whole mark, so plain bytes
@@ -48,6 +40,11 @@ SseBatch SseParser::finish() {
   line_.clear();
   if (!failed_) dispatch(batch);
   return batch;
+}
+
+bool SseParser::spent(SseBatch& batch) const {
+  if (failed_) batch.error = SseError::too_large;
+  return failed_ || finished_;
 }
 
 void SseParser::scan(std::string_view bytes, SseBatch& batch) {

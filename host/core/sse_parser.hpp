@@ -52,6 +52,8 @@ class SseParser {
   void take_line(std::string_view line, SseBatch& batch);
   void dispatch(SseBatch& batch);
   void fail(SseBatch& batch);
+  // Failed (reported again in `batch`) or finished: nothing more is read.
+  bool spent(SseBatch& batch) const;
 
   std::size_t limit_;
   std::string line_;         // the unterminated end of what came so far
