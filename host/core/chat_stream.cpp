@@ -23,26 +23,15 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-const json* member(const json& object, const char* name) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::string string_member(const json& object, const char* name) {
-  const json* value = member(object, name);
-  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 std::optional<std::int64_t> integer_member(const json& object, const char* name) {
-  const json* value = member(object, name);
+  const json* value = json_member(object, name);
   if (value == nullptr || !value->is_number_integer()) return std::nullopt;
   return value->get<std::int64_t>();
 }
 
 // A code is a number on some servers ("code": 400) and a name on others ("code": "rate_limited").
 std::string code_text(const json& error) {
-  const json* code = member(error, "code");
+  const json* code = json_member(error, "code");
   if (code == nullptr) return {};
   if (code->is_string()) return code->get<std::string>();
   if (code->is_number()) return code->dump();
@@ -50,14 +39,14 @@ std::string code_text(const json& error) {
 }
 
 StreamError error_from(const json& error) {
-  StreamError result{string_member(error, "message"), string_member(error, "type"), code_text(error)};
+  StreamError result{json_string_member(error, "message"), json_string_member(error, "type"), code_text(error)};
   if (result.message.empty()) result.message = "the server reported an error without a message";
   return result;
 }
 
 // {"error": {...}}, {"error": "text"}, or vLLM's {"object": "error", "message": ...}.
 std::optional<StreamError> chunk_error(const json& chunk) {
-  if (const json* error = member(chunk, "error")) {
+  if (const json* error = json_member(chunk, "error")) {
     if (error->is_object()) return error_from(*error);
     if (error->is_string()) {
       std::string text = error->get<std::string>();
@@ -65,19 +54,19 @@ std::optional<StreamError> chunk_error(const json& chunk) {
       return StreamError{std::move(text), {}, {}};
     }
   }
-  if (string_member(chunk, "object") == "error") return error_from(chunk);
+  if (json_string_member(chunk, "object") == "error") return error_from(chunk);
   return std::nullopt;
 }
 
 std::optional<Usage> usage_of(const json& chunk) {
   Usage usage;
-  if (const json* counts = member(chunk, "usage")) {
+  if (const json* counts = json_member(chunk, "usage")) {
     usage.prompt_tokens = integer_member(*counts, "prompt_tokens");
     usage.completion_tokens = integer_member(*counts, "completion_tokens");
   }
-  if (const json* timings = member(chunk, "timings")) {
+  if (const json* timings = json_member(chunk, "timings")) {
     usage.predicted_tokens = integer_member(*timings, "predicted_n");
-    if (const json* speed = member(*timings, "predicted_per_second"); speed != nullptr && speed->is_number()) {
+    if (const json* speed = json_member(*timings, "predicted_per_second"); speed != nullptr && speed->is_number()) {
       usage.tokens_per_second = speed->get<double>();
     }
   }
@@ -121,18 +110,18 @@ std::vector<ChatEvent> ChatStream::feed(std::string_view data) {
     return events;
   }
   // Only the first choice: the request never asks for more than one.
-  const json* choices = member(*chunk, "choices");
+  const json* choices = json_member(*chunk, "choices");
   if (choices != nullptr && choices->is_array() && !choices->empty()) {
     const json& choice = choices->front();
-    if (const json* delta = member(choice, "delta")) {
+    if (const json* delta = json_member(choice, "delta")) {
       // Some servers send the same text under both names; one of them is enough.
-      std::string reasoning = string_member(*delta, "reasoning_content");
-      if (reasoning.empty()) reasoning = string_member(*delta, "reasoning");
+      std::string reasoning = json_string_member(*delta, "reasoning_content");
+      if (reasoning.empty()) reasoning = json_string_member(*delta, "reasoning");
       if (!reasoning.empty()) events.emplace_back(ReasoningDelta{std::move(reasoning)});
       // `content` is null in chunks that carry only reasoning or the role.
-      take_content(string_member(*delta, "content"), events);
+      take_content(json_string_member(*delta, "content"), events);
     }
-    if (std::string reason = string_member(choice, "finish_reason"); !reason.empty()) {
+    if (std::string reason = json_string_member(choice, "finish_reason"); !reason.empty()) {
       flush(events);
       events.emplace_back(Finish{std::move(reason)});
     }

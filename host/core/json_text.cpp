@@ -40,4 +40,15 @@ std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth) {
   return parsed;
 }
 
+const nlohmann::json* json_member(const nlohmann::json& object, const char* name) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(name);
+  return found == object.end() ? nullptr : &*found;
+}
+
+std::string json_string_member(const nlohmann::json& object, const char* name) {
+  const nlohmann::json* value = json_member(object, name);
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
 }  // namespace nakhlora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -15,5 +16,10 @@ int json_nesting_depth(std::string_view text, int limit);
 
 // The value `text` holds, or nothing when it is not JSON or nests deeper than `max_depth`.
 std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth = 128);
+
+// The member `name` of `object`, or null when `object` is no object or has no such member.
+const nlohmann::json* json_member(const nlohmann::json& object, const char* name);
+// The member `name` when it is a string; otherwise empty.
+std::string json_string_member(const nlohmann::json& object, const char* name);
 
 }  // namespace nakhlora

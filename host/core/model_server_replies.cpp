@@ -17,17 +17,6 @@ constexpr std::size_t max_list_bytes = 8 * 1024 * 1024;
 constexpr std::size_t max_model_id_bytes = 256;
 constexpr std::string_view ellipsis = "…";
 
-const json* member(const json& object, const char* name) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::string text_member(const json& object, const char* name) {
-  const json* value = member(object, name);
-  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 std::string_view trim(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return {};
@@ -50,15 +39,15 @@ std::string bounded(std::string_view text) {
 
 // The message a JSON error body carries, empty when it has none.
 std::string message_in(const json& body) {
-  if (const json* error = member(body, "error")) {
+  if (const json* error = json_member(body, "error")) {
     if (error->is_string()) return error->get<std::string>();
-    if (std::string message = text_member(*error, "message"); !message.empty()) return message;
+    if (std::string message = json_string_member(*error, "message"); !message.empty()) return message;
   }
-  if (std::string message = text_member(body, "message"); !message.empty()) return message;
-  if (const json* detail = member(body, "detail")) {
+  if (std::string message = json_string_member(body, "message"); !message.empty()) return message;
+  if (const json* detail = json_member(body, "detail")) {
     if (detail->is_string()) return detail->get<std::string>();
     // FastAPI servers (vLLM) list what was wrong with the request: [{"loc": ..., "msg": ...}].
-    if (detail->is_array() && !detail->empty()) return text_member(detail->front(), "msg");
+    if (detail->is_array() && !detail->empty()) return json_string_member(detail->front(), "msg");
   }
   return {};
 }
@@ -69,10 +58,10 @@ std::variant<std::vector<std::string>, std::string> parse_model_list(std::string
   if (body.size() > max_list_bytes) return std::string("the model list is too large");
   const std::optional<json> parsed = parse_json(body);
   if (!parsed) return std::string("the model list is not valid JSON");
-  const json* entries = member(*parsed, "data");
+  const json* entries = json_member(*parsed, "data");
   const char* id_name = "id";
   if (entries == nullptr || !entries->is_array()) {
-    entries = member(*parsed, "models");
+    entries = json_member(*parsed, "models");
     id_name = "name";
   }
   if (entries == nullptr || !entries->is_array()) {
@@ -80,7 +69,7 @@ std::variant<std::vector<std::string>, std::string> parse_model_list(std::string
   }
   std::vector<std::string> ids;
   for (const json& entry : *entries) {
-    std::string id = text_member(entry, id_name);
+    std::string id = json_string_member(entry, id_name);
     if (!id.empty() && id.size() <= max_model_id_bytes) ids.push_back(std::move(id));
   }
   std::sort(ids.begin(), ids.end());

@@ -4,6 +4,7 @@
 
 #include "core/model_server_replies.hpp"
 #include "core/model_server_url.hpp"
+#include "core/model_service.hpp"
 #include "platform/glib/contained.hpp"
 
 namespace nakhlora {
@@ -214,9 +215,7 @@ void Exchange::error_body_done() {
   const unsigned status = attempt_->status;
   std::string message = server_error_message(attempt_->error_body);
   // A server that echoes the request back must not put the key into what the user is shown.
-  for (std::size_t at; !api_key_.empty() && (at = message.find(api_key_)) != std::string::npos;) {
-    message.replace(at, api_key_.size(), "[key]");
-  }
+  message = without_key(std::move(message), api_key_);
   if (message.empty()) message = soup_status_get_phrase(status) != nullptr ? soup_status_get_phrase(status) : "";
   std::optional<std::chrono::seconds> retry_after;
   if (const char* header = soup_message_headers_get_one(soup_message_get_response_headers(attempt_->message), "Retry-After")) {
