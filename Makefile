@@ -14,7 +14,14 @@ DEV_INSTALLER := $(BUILD)/installer/dev-setup.exe
 INSTALLER ?= $(DEV_INSTALLER)
 WINDOW_ICON := $(BUILD)/window-icon.rgba
 CMAKE_FLAGS = -DNAKHLORA_WEB_OUT=$(CURDIR)/web/out "-DNAKHLORA_INSTALLER=$(INSTALLER)" \
-              -DNAKHLORA_WINDOW_ICON=$(WINDOW_ICON)
+              -DNAKHLORA_WINDOW_ICON=$(WINDOW_ICON) $(COMPILER_CACHE)
+# The compiler cache (ccache, from scripts/setup) serves C and C++ objects of earlier builds,
+# also those of another clone: paths below the checkout are hashed relative to it, and the
+# compiler's working folder is left out. Assembler sources (the bundle's .incbin files) are
+# always assembled afresh, since the cache cannot see the files they include.
+COMPILER_CACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 # The Debian package: build/nakhlora-ai_<version>_<arch>.deb
 PACKAGE := $(BUILD)/$(shell source scripts/package-info && echo "$$deb_name")
 PACKAGE_FILES := scripts/make-package scripts/package-info packaging/linux/com.nakhlora.ai.desktop \
@@ -63,14 +70,17 @@ automation: host
 	cmake --build $(BUILD)/host -j $(JOBS) --target app-automation
 
 # The core, the tools and the real host under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Built with clang, like the fuzz targets: unoptimised, it compiles the tests about twice as fast
+# as GCC, and the release build keeps the code checked by both compilers' warnings.
+CLANG := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 asan: inputs
-	cmake -S host -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DNAKHLORA_SANITIZE=ON -DNAKHLORA_HOST=ON $(CMAKE_FLAGS) > /dev/null
+	cmake -S host -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DNAKHLORA_SANITIZE=ON -DNAKHLORA_HOST=ON $(CLANG) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
 
 # libFuzzer targets, built with clang.
 fuzz-build: inputs
 	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS) > /dev/null
+	  $(CLANG) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz protocol_fuzz stream_fuzz
 
 # The release program, its desktop entry, icons and AppStream metadata as a .deb.

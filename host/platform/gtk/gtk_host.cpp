@@ -174,7 +174,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
 
   gtk::GtkHostServices services(session.window, session.view, context.config);
   // After the services, so that it goes first: the replies it streams call back through them.
-  GlibModelService model(ConnectionStore(ConnectionStore::default_folder()));
+  GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
 
