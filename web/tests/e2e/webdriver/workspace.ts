@@ -20,7 +20,10 @@ const eventsSeen = (host: Host, type: "click" | "keydown") =>
 /**
  * Does `act` (a real click or key press) until the page has received an event of `type` from
  * it, at most five times: an act that never reaches the page is made again, one that did is
- * not, however long its effect takes on a loaded machine. Then waits for `done`.
+ * not, however long its effect takes on a loaded machine. On a starved machine an event can
+ * take seconds to arrive, so an act is only repeated after a long wait and when its effect has
+ * not shown either: a repeat that the first act's late event overtakes would act twice. Then
+ * waits for `done`.
  */
 async function actUntil(
   host: Host,
@@ -32,7 +35,9 @@ async function actUntil(
   for (let attempt = 1; ; attempt++) {
     const before = await eventsSeen(host, type);
     await act();
-    const received = await waitFor(async () => (await eventsSeen(host, type)) > before, { timeoutMs: 3000 }).then(
+    const received = await waitFor(async () => (await eventsSeen(host, type)) > before || (await done()), {
+      timeoutMs: 10_000,
+    }).then(
       () => true,
       () => false,
     );
