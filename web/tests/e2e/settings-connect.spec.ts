@@ -110,25 +110,27 @@ for (const lang of LANGUAGES) {
     host,
   }) => {
     const { card } = await openConnectCard(page, store, host, { lang, model: { models: MODELS } });
-    const failures: [ModelError, string, string | null, string | null][] = [
-      [{ kind: "unauthorized", status: 401, message: "Incorrect API key provided: [key]" }, t.modelErrorUnauthorized, "HTTP 401", "Incorrect API key provided: [key]"],
-      [{ kind: "not_found", status: 404, message: "404 page not found" }, t.modelErrorNotFound, "HTTP 404", "404 page not found"],
-      [{ kind: "rate_limited", status: 429, message: "Too many requests", retryAfter: 3 }, t.modelErrorRateLimited, "HTTP 429", "Too many requests"],
-      [{ kind: "server", status: 500, message: "model 'llama3' not found, try pulling it first" }, t.modelErrorServer, "HTTP 500", "model 'llama3' not found, try pulling it first"],
-      [{ kind: "http", status: 418, message: "" }, t.modelErrorHttp, "HTTP 418", null],
-      [{ kind: "connection", status: 0, message: "Could not connect to 127.0.0.1: Connection refused" }, t.modelErrorConnection, null, "Could not connect to 127.0.0.1: Connection refused"],
-      [{ kind: "timeout", status: 0, message: "no answer within 10 s", timeout: "connect" }, t.modelErrorTimeout, null, "no answer within 10 s"],
-      [{ kind: "invalid_address", status: 0, message: "no_scheme" }, t.addressNoScheme, null, null],
-      [{ kind: "invalid_address", status: 0, message: "has_userinfo" }, t.addressHasUserinfo, null, null],
-      [{ kind: "invalid_address", status: 0, message: "has_query" }, t.addressInvalid, null, null],
+    // What the host answers, the sentence shown, and whether the status and the message show.
+    const failures: [ModelError, string, boolean, boolean][] = [
+      [{ kind: "unauthorized", status: 401, message: "Incorrect API key provided: [key]" }, t.modelErrorUnauthorized, true, true],
+      [{ kind: "not_found", status: 404, message: "404 page not found" }, t.modelErrorNotFound, true, true],
+      [{ kind: "rate_limited", status: 429, message: "Too many requests", retryAfter: 3 }, t.modelErrorRateLimited, true, true],
+      [{ kind: "server", status: 500, message: "model 'llama3' not found, try pulling it first" }, t.modelErrorServer, true, true],
+      [{ kind: "http", status: 418, message: "" }, t.modelErrorHttp, true, false],
+      [{ kind: "connection", status: 0, message: "Could not connect: Connection refused" }, t.modelErrorConnection, false, true],
+      [{ kind: "timeout", status: 0, message: "no answer within 10 s", timeout: "connect" }, t.modelErrorTimeout, false, true],
+      // The host names a refused address by a code, which the page puts in words.
+      [{ kind: "invalid_address", status: 0, message: "no_scheme" }, t.addressNoScheme, false, false],
+      [{ kind: "invalid_address", status: 0, message: "has_userinfo" }, t.addressHasUserinfo, false, false],
+      [{ kind: "invalid_address", status: 0, message: "has_query" }, t.addressInvalid, false, false],
     ];
     await card.address.fill("http://127.0.0.1:11434");
-    for (const [error, summary, status, detail] of failures) {
+    for (const [error, summary, showsStatus, showsMessage] of failures) {
       await host.setModelServer({ error });
       await card.test.click();
       await expect(card.error).toContainText(summary);
-      await expect(card.error.getByTestId("model-error-status")).toHaveText(status === null ? [] : [status]);
-      await expect(card.error.getByTestId("model-error-detail")).toHaveText(detail === null ? [] : [detail]);
+      await expect(card.error.getByTestId("model-error-status")).toHaveText(showsStatus ? [`HTTP ${error.status}`] : []);
+      await expect(card.error.getByTestId("model-error-detail")).toHaveText(showsMessage ? [error.message] : []);
       await expect(card.models).toHaveCount(0);
     }
     // A success clears the last failure.

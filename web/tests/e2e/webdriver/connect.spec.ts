@@ -85,7 +85,12 @@ async function filesHolding(dir: string, text: string): Promise<string[]> {
 const pageContents = async (host: Host) =>
   [
     await host.run(() =>
-      [document.documentElement.outerHTML, ...Array.from(document.querySelectorAll("input"), (i) => i.value), JSON.stringify({ ...localStorage }), JSON.stringify({ ...sessionStorage })].join("\n"),
+      [
+        document.documentElement.outerHTML,
+        ...Array.from(document.querySelectorAll("input"), (i) => i.value),
+        JSON.stringify({ ...localStorage }),
+        JSON.stringify({ ...sessionStorage }),
+      ].join("\n"),
     ),
     await storeState(host),
   ].join("\n");
