@@ -1,7 +1,9 @@
 "use client";
 
+import { useEffect } from "react";
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
+import { refreshModelConnection } from "@/lib/connection";
 import { ChatHeader } from "./ChatHeader";
 import { ConversationView } from "./ConversationView";
 import { ConversationSidebar } from "./ConversationSidebar";
@@ -12,6 +14,11 @@ import { ToastStack } from "./ToastStack";
  * sign-in (see loadWorkspace), so whatever only a signed-in user needs is imported here.
  */
 export default function ChatWorkspace() {
+  // The saved connection decides between real and placeholder replies from the first message on.
+  useEffect(() => {
+    void refreshModelConnection();
+  }, []);
+
   return (
     <MotionRoot>
       <div data-testid="chat-workspace" className="relative flex h-full w-full overflow-hidden bg-background">

@@ -2,6 +2,7 @@
 
 import { BookOpen, Code, Key, Shield, Terminal, type LucideIcon } from "lucide-react";
 import { useTranslation, type TranslationKey } from "@/i18n";
+import { ConnectModelCard } from "./ConnectModelCard";
 import { TabHeading } from "./TabHeading";
 
 const COMING: readonly { icon: LucideIcon; label: TranslationKey }[] = [
@@ -11,7 +12,7 @@ const COMING: readonly { icon: LucideIcon; label: TranslationKey }[] = [
   { icon: Shield, label: "rateLimits" },
 ];
 
-/** What the API will offer; labels only, nothing to press. */
+/** The connection to the user's own model server, and what the API will offer (labels only). */
 export function ApiTab() {
   const { t } = useTranslation();
   return (
@@ -20,6 +21,7 @@ export function ApiTab() {
         <TabHeading>{t("apiDocs")}</TabHeading>
         <p className="mt-1 text-xs text-muted-foreground">{t("apiComingSoonDesc")}</p>
       </div>
+      <ConnectModelCard />
       <div className="flex flex-col items-center px-4 py-8 text-center">
         <div className="mb-4 flex size-16 items-center justify-center rounded-2xl bg-brand-secondary/10">
           <Code size={28} className="text-brand-secondary" aria-hidden />

@@ -4,10 +4,9 @@ import { Download, Trash2 } from "lucide-react";
 import { useTranslation } from "@/i18n";
 import { clearAfterConfirmation, exportConversations } from "@/lib/exportDownload";
 import { useAppStore } from "@/store";
+import { ACTION_CLASS, SECONDARY_ACTION_CLASS } from "./actionStyle";
 import { SettingsCard } from "./SettingsCard";
 import { TabHeading } from "./TabHeading";
-
-const ACTION_CLASS = "flex items-center gap-2 rounded-xl px-4 py-2 text-xs font-medium transition-colors";
 
 /** Export of the conversations to a file, and their clearing after a confirmation. */
 export function DataTab() {
@@ -31,7 +30,7 @@ export function DataTab() {
         <button
           type="button"
           onClick={onExport}
-          className={`${ACTION_CLASS} bg-brand-secondary/10 text-brand-secondary hover:bg-brand-secondary/20`}
+          className={`${ACTION_CLASS} ${SECONDARY_ACTION_CLASS}`}
         >
           <Download size={14} aria-hidden />
           {`${t("exportData")} (${count} ${t("conversationCount")})`}

@@ -1,6 +1,6 @@
 import { test as base, expect, type Page } from "@playwright/test";
 import type { AppActions, AppData } from "../../store";
-import { HOST_CALLS, installFakeHost, type FakeHostOptions } from "./support/fakeHost";
+import { HOST_CALLS, HOST_MODEL_SERVER, HOST_RELEASE, installFakeHost, type FakeHostOptions, type FakeModelServer } from "./support/fakeHost";
 import { captureAppStore, STORE_GLOBAL } from "./support/storeHook";
 
 type Language = AppData["language"];
@@ -38,17 +38,47 @@ export class AppStore {
     ) as Promise<AppData[F]>;
   }
 
+  /** The whole state as JSON (the actions drop out). */
+  async serialized(): Promise<string> {
+    await this.ready();
+    return this.page.evaluate(
+      (name) => JSON.stringify((window as unknown as Record<string, { getState(): unknown }>)[name].getState()),
+      STORE_GLOBAL,
+    );
+  }
+
   setLanguage(language: Language): Promise<void> {
     return this.act("setLanguage", language);
   }
 }
 
-/** The host's side of the title bar: what the page asked the host to do. */
+/** The host's side of the page: what the page asked the host to do, and the answers it gets. */
 export class HostCalls {
   constructor(private readonly page: Page) {}
 
   async install(options: FakeHostOptions = {}): Promise<void> {
-    await this.page.addInitScript(installFakeHost, { ...options, callsName: HOST_CALLS });
+    await this.page.addInitScript(installFakeHost, {
+      ...options,
+      callsName: HOST_CALLS,
+      releaseName: HOST_RELEASE,
+      serverName: HOST_MODEL_SERVER,
+    });
+  }
+
+  /** Changes how the model server behind the fake host answers from now on. */
+  async setModelServer(changes: FakeModelServer): Promise<void> {
+    await this.page.evaluate(([name, values]) => Object.assign((window as unknown as Record<string, object>)[name], values), [
+      HOST_MODEL_SERVER,
+      changes,
+    ] as const);
+  }
+
+  /** Lets the oldest held answer to `command` reach the page (see FakeHostOptions.hold). */
+  async release(command: string): Promise<void> {
+    await this.page.evaluate(
+      ([name, held]) => (window as unknown as Record<string, (command: string) => void>)[name](held),
+      [HOST_RELEASE, command] as const,
+    );
   }
 
   async commands(): Promise<string[]> {

@@ -1,20 +1,78 @@
 // A stand-in for the desktop host's bridge, for checking the page side of the title
-// bar in Chromium: it records each command and keeps a maximised flag. The real host
-// is exercised by the WebDriver checks.
+// bar and of the model connection in Chromium: it records each command, keeps a maximised
+// flag and plays a model server as the options describe. The real host is exercised by the
+// WebDriver checks.
+import type { ModelError, ModelStatus } from "../../../lib/modelBridge";
 
 export const HOST_CALLS = "__e2eHostCalls";
+export const HOST_RELEASE = "__e2eHostRelease";
+export const HOST_MODEL_SERVER = "__e2eModelServer";
+
+/** The model server behind the fake host's model.* commands. */
+export interface FakeModelServer {
+  /** The connection saved before the page loaded; none when left out. */
+  status?: ModelStatus;
+  /** The models the server lists. */
+  models?: string[];
+  /** What listing the models, and so connecting, fails with. */
+  error?: ModelError;
+  /** Where a key given with a connect is kept. */
+  keyStorage?: "session" | "secret-service";
+}
 
 export interface FakeHostOptions {
   maximized?: boolean;
   /** Commands whose promise is rejected the way the host refuses a command. */
   refuse?: string[];
+  model?: FakeModelServer;
+  /** Commands whose answer waits until the test calls window[HOST_RELEASE](command). */
+  hold?: string[];
 }
 
 /** Serialised into the page by addInitScript; must not close over anything. */
-export function installFakeHost(options: FakeHostOptions & { callsName: string }): void {
+export function installFakeHost(options: FakeHostOptions & { callsName: string; releaseName: string; serverName: string }): void {
   const calls: { command: string; args: unknown }[] = [];
+  const held: { command: string; release: () => void }[] = [];
   let maximized = options.maximized ?? false;
-  (globalThis as unknown as Record<string, unknown>)[options.callsName] = calls;
+  // The test may change the server's behaviour while the page runs.
+  const server: FakeModelServer = { ...options.model };
+  const disconnected = { connected: false, baseUrl: null, model: null, hasKey: false, keyStorage: "none" };
+  let status: unknown = server.status ?? disconnected;
+  const scope = globalThis as unknown as Record<string, unknown>;
+  scope[options.callsName] = calls;
+  scope[options.serverName] = server;
+  scope[options.releaseName] = (command: string) => {
+    const index = held.findIndex((h) => h.command === command);
+    if (index < 0) throw new Error(`no answer to ${command} is held`);
+    held.splice(index, 1)[0].release();
+  };
+
+  // The address as the host mends it: "/v1" added, trailing slashes dropped.
+  const normalise = (text: string): string | null => {
+    const trimmed = text.trim();
+    if (!/^https?:\/\/[^/]+/.test(trimmed)) return null;
+    const bare = trimmed.replace(/\/+$/, "");
+    return bare.endsWith("/v1") ? bare : `${bare}/v1`;
+  };
+  const model = (command: string, args: Record<string, unknown>): unknown => {
+    if (command === "model.status") return status;
+    if (command === "model.disconnect") return (status = disconnected);
+    const baseUrl = normalise(String(args.baseUrl ?? ""));
+    if (baseUrl === null) return { ok: false, error: { kind: "invalid_address", status: 0, message: "no_scheme" } };
+    if (server.error) return { ok: false, error: server.error };
+    if (command === "model.listModels") return { ok: true, baseUrl, models: server.models ?? [] };
+    const hasKey = typeof args.apiKey === "string" && args.apiKey !== "";
+    status = { connected: true, baseUrl, model: args.model, hasKey, keyStorage: hasKey ? (server.keyStorage ?? "secret-service") : "none" };
+    return { ok: true, status };
+  };
+
+  const answer = (command: string, args: Record<string, unknown>): unknown => {
+    if (command === "window.toggleMaximize" || command === "window.internalToggleMaximize") maximized = !maximized;
+    if (command === "window.isMaximized") return maximized;
+    if (command.startsWith("model.")) return model(command, args);
+    return null;
+  };
+
   (window as unknown as Record<string, unknown>).__HOST_BRIDGE__ = {
     windowLabel: "main",
     webviewLabel: "main",
@@ -22,15 +80,14 @@ export function installFakeHost(options: FakeHostOptions & { callsName: string }
     setMaximized: (value: boolean) => {
       maximized = value;
     },
-    call(command: string, args: unknown = {}) {
+    call(command: string, args: Record<string, unknown> = {}) {
       calls.push({ command, args });
       if (options.refuse?.includes(command)) {
         return Promise.reject(new Error(`Command ${command} not allowed by ACL`));
       }
-      if (command === "window.toggleMaximize" || command === "window.internalToggleMaximize") {
-        maximized = !maximized;
-      }
-      return Promise.resolve(command === "window.isMaximized" ? maximized : null);
+      const value = answer(command, args);
+      if (!options.hold?.includes(command)) return Promise.resolve(value);
+      return new Promise((resolve) => held.push({ command, release: () => resolve(value) }));
     },
   };
 }

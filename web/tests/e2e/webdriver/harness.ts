@@ -53,6 +53,8 @@
  *   host.appPid(), webProcesses() the program's process id (null once it ended), its web processes.
  *   host.exitStatus(), waitForExit()  how the program ended: its status, 128 + signal if killed.
  *   host.pauseBus(paused)         stop (SIGSTOP) or resume the session bus daemon.
+ *   secretLookup(host, attrs)     the secret the Secret Service keeps under these attributes, or
+ *                                 null (secret-tool on the test's bus).
  *   host.close()                  end the session (the program ends through its own shutdown)
  *                                 and every process; idempotent. Returns the sanitizer reports
  *                                 (see sanitizers.ts); the fixture fails a test that left any.
@@ -62,6 +64,9 @@
  *                       $NAKHLORA_APP_AUTOMATION (make test-webdriver: the sanitizer build).
  *   notificationServer  run a fake freedesktop notification server on the private bus that
  *                       records each Notify call (default false: no server on the bus).
+ *   secretService       run gnome-keyring's Secret Service on the private bus, its login keyring
+ *                       in the test's XDG data folder, unlocked with an empty password (default
+ *                       false: no Secret Service answers). Read it with secretLookup().
  *   env                 extra environment for the program (e.g. XDG variables of a test).
  *   screen              Xvfb screen size, default { width: 1600, height: 1000 }.
  *   setup(dir)          runs before the program starts, with the private folder (write
@@ -91,10 +96,12 @@ export const BUILD_DIR = process.env.NAKHLORA_BUILD ?? path.resolve(here, "../..
 export const APP_AUTOMATION = process.env.NAKHLORA_APP_AUTOMATION ?? path.join(BUILD_DIR, "app-automation");
 export const BUNDLE_SERVE = path.join(BUILD_DIR, "bundle-serve");
 export const FAKE_NOTIFICATION_SERVER = path.join(BUILD_DIR, "host", "fake-notification-server");
+export const FAKE_MODEL_SERVER = path.join(BUILD_DIR, "fake-model-server");
 
 export interface HostOptions {
   program?: string;
   notificationServer?: boolean;
+  secretService?: boolean;
   env?: Record<string, string>;
   screen?: { width: number; height: number };
   setup?: (dir: string) => Promise<void> | void;
@@ -170,6 +177,26 @@ export async function startBundleServe(): Promise<{ url: string; close(): Promis
   return { url, close: () => stop(server) };
 }
 
+const busNameOwned = (env: Env, name: string) =>
+  spawnSync(
+    "gdbus",
+    ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name],
+    { env: env as NodeJS.ProcessEnv, encoding: "utf8" },
+  ).stdout.includes("true");
+
+// gnome-keyring reads the login password from stdin up to its end: a bare line end is the
+// empty password, with which it makes and unlocks the login keyring, the default collection.
+async function startSecretService(env: Env, logFile: string, started: (child: ChildProcess) => ChildProcess): Promise<void> {
+  const keyring = started(start("gnome-keyring-daemon", ["--foreground", "--components=secrets", "--unlock"], env, logFile, "\n"));
+  await waitFor(() => keyring.exitCode === null && busNameOwned(env, "org.freedesktop.secrets"), { message: "gnome-keyring's Secret Service" });
+}
+
+/** The secret kept under `attributes` in the host's Secret Service, or null when there is none. */
+export function secretLookup(host: Host, attributes: Record<string, string>): string | null {
+  const result = spawnSync("secret-tool", ["lookup", ...Object.entries(attributes).flat()], { env: host.env, encoding: "utf8" });
+  return result.status === 0 ? result.stdout : null;
+}
+
 // The driver starts the program through this, so that how it ended can be read.
 const WRAPPER = `#!/bin/sh
 "$NAKHLORA_PROGRAM" "$@"
@@ -227,6 +254,7 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
       const server = started(start(FAKE_NOTIFICATION_SERVER, [path.join(dir, "notifications.jsonl")], env));
       await firstLine(server, "the notification server");
     }
+    if (options.secretService) await startSecretService(env, logFile, started);
     await options.setup?.(dir);
 
     const port = await freePort();

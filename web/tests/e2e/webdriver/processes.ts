@@ -28,8 +28,14 @@ process.on("exit", () => {
   for (const child of running) killGroup(child, "SIGKILL");
 });
 
-export function start(command: string, args: string[], env: Env, logFile?: string): ChildProcess {
-  const child = spawn(command, args, { env: env as NodeJS.ProcessEnv, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+/** Starts a child in a group of its own; `input`, when given, is written to its stdin, which is then closed. */
+export function start(command: string, args: string[], env: Env, logFile?: string, input?: string): ChildProcess {
+  const child = spawn(command, args, {
+    env: env as NodeJS.ProcessEnv,
+    detached: true,
+    stdio: [input === undefined ? "ignore" : "pipe", "pipe", "pipe"],
+  });
+  if (input !== undefined) child.stdin!.end(input);
   running.add(child);
   child.once("exit", () => running.delete(child));
   if (logFile) {

@@ -48,15 +48,21 @@ async function actUntil(
 }
 
 /**
- * A real click, then the pointer moves on to the empty main column before a tooltip opens:
+ * A real click (of the first match whose text starts with `text`, when given), then the pointer moves on to the empty main column before a tooltip opens:
  * tooltip windows carry the program's name too, and the harness finds the main window by it.
  */
-export function clickUntil(host: Host, selector: string, done: () => Promise<boolean>, message: string): Promise<void> {
+export function clickUntil(
+  host: Host,
+  selector: string,
+  done: () => Promise<boolean>,
+  message: string,
+  text?: string,
+): Promise<void> {
   return actUntil(
     host,
     "click",
     async () => {
-      await host.click(selector);
+      await host.click(selector, text);
       const away = await host.pagePointToScreen(...(await host.run(() => [innerWidth - 40, innerHeight - 120] as [number, number])));
       host.xdotool("mousemove", String(away.x), String(away.y));
     },
@@ -96,8 +102,17 @@ export async function signIn(host: Host): Promise<void> {
  * store among its hook's dependencies.
  */
 export function storeAct(host: Host, action: string, ...args: unknown[]): Promise<unknown> {
+  return inStore(host, action, args);
+}
+
+/** The store's whole state as JSON (the actions drop out), found as storeAct finds it. */
+export async function storeState(host: Host): Promise<string> {
+  return (await inStore(host, null, [])) as string;
+}
+
+function inStore(host: Host, action: string | null, args: unknown[]): Promise<unknown> {
   return host.run(
-    (name: string, values: unknown[]) => {
+    (name: string | null, values: unknown[]) => {
       type Api = { getState(): Record<string, unknown>; setState: unknown };
       type Hook = { memoizedState: unknown; next: Hook | null };
       type Fiber = { memoizedState: unknown; return: Fiber | null };
@@ -114,6 +129,7 @@ export function storeAct(host: Host, action: string, ...args: unknown[]): Promis
           const state = hook.memoizedState;
           // A memoised callback: [callback, [store, selector]].
           if (Array.isArray(state) && Array.isArray(state[1]) && isStore(state[1][0])) {
+            if (name === null) return JSON.stringify(state[1][0].getState());
             const result = (state[1][0].getState()[name] as (...a: unknown[]) => unknown)(...values);
             return result === undefined ? null : result;
           }
