@@ -17,11 +17,15 @@ ReplyError masked(ReplyError error, const std::string& key) {
 GlibModelService::GlibModelService(ConnectionStore store, ModelClientOptions options)
     : store_(std::move(store)), connection_(store_.load()), client_(options) {
   if (!connection_) return;
+  key_pending_ = true;
   keys_.lookup(connection_->base_url, [this](std::optional<std::string> key) {
+    key_pending_ = false;
     // The user may have connected or disconnected meanwhile; that is newer.
-    if (!key || connections_made_ != 0) return;
-    key_ = std::move(*key);
-    key_storage_ = KeyStorage::secret_service;
+    if (key && connections_made_ == 0) {
+      key_ = std::move(*key);
+      key_storage_ = KeyStorage::secret_service;
+    }
+    begin_waiting();
   });
 }
 
@@ -93,7 +97,20 @@ ReplyStart GlibModelService::start_reply(const std::string& webview, const std::
                                          std::vector<ChatMessage> messages, ReplyHandlers handlers) {
   if (!connection_) return ReplyStart::not_connected;
   if (running_.count(reply_id) != 0) return ReplyStart::busy;
-  auto running = std::make_shared<Running>(Running{webview, false});
+  auto running = std::make_shared<Running>(Running{webview, false, std::nullopt});
+  if (key_pending_) {
+    // A request sent before the keyring answers would go without the key, and a server that
+    // needs one would refuse it: it waits, usually a few milliseconds after start-up.
+    running->waiting = Waiting{std::move(messages), std::move(handlers)};
+    running_[reply_id] = running;
+    return ReplyStart::started;
+  }
+  if (!begin(reply_id, running, std::move(messages), std::move(handlers))) return ReplyStart::busy;
+  return ReplyStart::started;
+}
+
+bool GlibModelService::begin(const std::string& reply_id, const std::shared_ptr<Running>& running,
+                             std::vector<ChatMessage> messages, ReplyHandlers handlers) {
   auto shared = std::make_shared<ReplyHandlers>(std::move(handlers));
   ReplySink sink{
       [running, shared](const std::string&, const ChatEvent& event) {
@@ -110,15 +127,36 @@ ReplyStart GlibModelService::start_reply(const std::string& webview, const std::
       }};
   if (!client_.start_reply(reply_id, connection_->base_url, key_, connection_->model, std::move(messages),
                            std::move(sink))) {
-    return ReplyStart::busy;
+    return false;
   }
   running_[reply_id] = running;
-  return ReplyStart::started;
+  return true;
+}
+
+void GlibModelService::begin_waiting() {
+  std::vector<std::pair<std::string, std::shared_ptr<Running>>> waiting;
+  for (const auto& [id, running] : running_) {
+    if (running->waiting) waiting.emplace_back(id, running);
+  }
+  for (auto& [id, running] : waiting) {
+    Waiting next = std::move(*running->waiting);
+    running->waiting.reset();
+    running_.erase(id);
+    if (connection_ && begin(id, running, std::move(next.messages), next.handlers)) continue;
+    if (!running->silent) next.handlers.on_end(ReplyCancelled{});
+  }
 }
 
 bool GlibModelService::cancel_reply(const std::string& reply_id) {
-  if (running_.count(reply_id) == 0) return false;
-  return client_.cancel(reply_id);
+  auto it = running_.find(reply_id);
+  if (it == running_.end()) return false;
+  if (!it->second->waiting) return client_.cancel(reply_id);
+  // Never sent: it ends here, as a sent one ends when its exchange is cancelled.
+  const std::shared_ptr<Running> running = it->second;
+  ReplyHandlers handlers = std::move(running->waiting->handlers);
+  running_.erase(it);
+  if (!running->silent) handlers.on_end(ReplyCancelled{});
+  return true;
 }
 
 void GlibModelService::forget(const std::string& webview) {
@@ -128,13 +166,13 @@ void GlibModelService::forget(const std::string& webview) {
     running->silent = true;
     ids.push_back(id);
   }
-  for (const auto& id : ids) client_.cancel(id);
+  for (const auto& id : ids) cancel_reply(id);
 }
 
 void GlibModelService::cancel_all() {
   std::vector<std::string> ids;
   for (const auto& [id, running] : running_) ids.push_back(id);
-  for (const auto& id : ids) client_.cancel(id);
+  for (const auto& id : ids) cancel_reply(id);
 }
 
 }  // namespace nakhlora

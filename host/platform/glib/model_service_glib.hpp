@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/model_service.hpp"
 #include "platform/glib/connection_store.hpp"
@@ -35,15 +36,26 @@ class GlibModelService final : public ModelService {
   void forget(const std::string& webview) override;
 
  private:
+  // A reply that waits for the kept key, which the keyring has not given yet.
+  struct Waiting {
+    std::vector<ChatMessage> messages;
+    ReplyHandlers handlers;
+  };
   struct Running {
     std::string webview;
     bool silent = false;  // its page is gone: end it without calling back
+    std::optional<Waiting> waiting;
   };
 
   // The key sent to `base_url` when the page gives none.
   std::string stored_key_for(const std::string& base_url) const;
   void keep(const std::string& base_url, const std::string& model, const std::string& key,
             std::function<void(ConnectAnswer)> done);
+  // Sends the reply's request; false when the client holds a reply of that id already.
+  bool begin(const std::string& reply_id, const std::shared_ptr<Running>& running, std::vector<ChatMessage> messages,
+             ReplyHandlers handlers);
+  // Starts the replies that waited for the keyring's answer.
+  void begin_waiting();
   void cancel_all();
 
   ConnectionStore store_;
@@ -51,6 +63,7 @@ class GlibModelService final : public ModelService {
   std::string key_;  // empty: none
   KeyStorage key_storage_ = KeyStorage::none;
   unsigned connections_made_ = 0;  // a key read for an older connection must not land on a newer one
+  bool key_pending_ = false;       // the kept connection's key is still being read
   std::map<std::string, std::shared_ptr<Running>> running_;  // by reply id
   // Before the client: its destructor ends the replies, whose handlers refer to this.
   KeyStore keys_;

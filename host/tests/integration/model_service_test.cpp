@@ -144,5 +144,40 @@ TEST_F(ModelServiceTest, ARefusedServerIsNotKeptAndANewDocumentEndsItsRepliesSil
   EXPECT_EQ(calls, before);
 }
 
+// A kept connection's key is read from the keyring after start-up: a reply asked for before the
+// answer waits for it (a request without the key would be refused), and one cancelled while it
+// waits ends as cancelled without ever reaching the server.
+TEST_F(ModelServiceTest, RepliesAskedForBeforeTheKeyringAnswersWaitForIt) {
+  {
+    GlibModelService first(ConnectionStore{folder});
+    connect(first, std::nullopt);
+  }
+  GlibModelService service(ConnectionStore{folder});
+  std::string text;
+  std::optional<ReplyOutcome> kept_end, cancelled_end;
+  ReplyHandlers kept{[&](const ChatEvent& e) {
+                       if (auto* t = std::get_if<TextDelta>(&e)) text += t->text;
+                     },
+                     [&](const ReplyOutcome& o) { kept_end = o; }};
+  ReplyHandlers dropped{[](const ChatEvent&) {}, [&](const ReplyOutcome& o) { cancelled_end = o; }};
+  ASSERT_EQ(service.start_reply("main", "kept", {{Role::user, "Salaam"}}, kept), ReplyStart::started);
+  ASSERT_EQ(service.start_reply("main", "dropped", {{Role::user, "never sent"}}, dropped), ReplyStart::started);
+  EXPECT_EQ(service.start_reply("main", "kept", {{Role::user, "again"}}, kept), ReplyStart::busy);
+  EXPECT_TRUE(service.cancel_reply("dropped"));
+  ASSERT_TRUE(cancelled_end.has_value()) << "a waiting reply ends as soon as it is cancelled";
+  EXPECT_TRUE(std::holds_alternative<ReplyCancelled>(*cancelled_end));
+  EXPECT_FALSE(service.cancel_reply("dropped"));
+
+  ASSERT_TRUE(wait_for([&] { return kept_end.has_value(); }));
+  EXPECT_TRUE(std::holds_alternative<ReplyCompleted>(*kept_end));
+  EXPECT_EQ(text, "Salaam");
+  const json log = requests();
+  std::vector<std::string> sent;
+  for (const auto& request : log) {
+    if (request["path"] == "/v1/chat/completions") sent.push_back(json::parse(request["body"].get<std::string>())["messages"][0]["content"]);
+  }
+  EXPECT_EQ(sent, std::vector<std::string>{"Salaam"});
+}
+
 }  // namespace
 }  // namespace nakhlora::testing
