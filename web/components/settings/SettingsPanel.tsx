@@ -1,7 +1,8 @@
 "use client";
 
 import { AnimatePresence, motion } from "motion/react";
-import { useId, useState, type ReactNode } from "react";
+import { useId, useRef, useState, type ReactNode } from "react";
+import { useFocusLayer } from "@/hooks/useFocusLayer";
 import { useAppStore } from "@/store";
 import { AboutTab } from "./AboutTab";
 import { ApiTab } from "./ApiTab";
@@ -43,16 +44,23 @@ function tabContent(tab: SettingsTab, draft: ProfileDraft): ReactNode {
 export function SettingsPanel() {
   const isOpen = useAppStore((state) => state.isSettingsOpen);
   const [activeTab, setActiveTab] = useState<SettingsTab>("profile");
-  // Filled once from the signed-in user, never refreshed from the store afterwards.
+  // Filled once from the signed-in user. These fields are where a user changes the profile, so
+  // they hold what was last typed, also across closing the panel and a change made by other
+  // means; a new sign-in mounts the panel, and them, afresh.
   const [editName, setEditName] = useState(() => useAppStore.getState().user?.name ?? "");
   const [editEmail, setEditEmail] = useState(() => useAppStore.getState().user?.email ?? "");
   const titleId = useId();
+  // The workspace below is inert while the panel is open (see ChatWorkspace).
+  const dialog = useRef<HTMLDivElement>(null);
+  useFocusLayer(isOpen, dialog);
 
   return (
     <AnimatePresence>
       {isOpen && (
         <motion.div
           key="settings"
+          ref={dialog}
+          tabIndex={-1}
           role="dialog"
           aria-modal="true"
           aria-labelledby={titleId}
@@ -60,7 +68,7 @@ export function SettingsPanel() {
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
-          className="fixed inset-0 z-50 flex flex-col bg-background text-start"
+          className="fixed inset-0 z-50 flex flex-col bg-background text-start outline-none"
         >
           <SettingsHeader titleId={titleId} />
           <div className="flex min-h-0 flex-1 flex-col md:flex-row">
