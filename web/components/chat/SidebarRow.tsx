@@ -49,9 +49,11 @@ export const SidebarRow = memo(function SidebarRow({ id, title, active, t, onOpe
       )}
     >
       <MessageSquare size={15} className={cn("shrink-0", active ? "text-brand-secondary" : "text-muted-foreground")} />
-      <span data-testid="sidebar-row-title" className="min-w-0 flex-1 truncate text-xs">
+      {/* The user's text reads in its own direction: an English title in the Arabic layout keeps
+          its question mark, and its cut, at its end. */}
+      <bdi data-testid="sidebar-row-title" className="min-w-0 flex-1 truncate text-xs">
         {title}
-      </span>
+      </bdi>
       <span className="flex shrink-0 items-center gap-0.5 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
         <button
           type="button"
