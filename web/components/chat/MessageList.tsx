@@ -32,7 +32,7 @@ export const MessageList = memo(function MessageList({ area, end }: MessageListP
   const isTyping = useAppStore((state) => state.isTyping);
   const last = messages.at(-1);
   const first = useMessageWindow(messages.length, conversationId, area);
-  useAutoScroll(end, messages.length, isTyping, last?.content ?? "");
+  useAutoScroll(end, conversationId, messages.length, isTyping, last?.content ?? "");
 
   // A streaming reply shows its own cursor instead of the dots.
   const showTyping = isTyping && !messages.some((m) => m.isStreaming);
