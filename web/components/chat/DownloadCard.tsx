@@ -15,6 +15,8 @@ export function DownloadCard() {
     <div className="px-3 pb-2">
       <Link
         href="/download"
+        // Fetched on the click, not on sight: signing in loads nothing beyond the workspace.
+        prefetch={false}
         data-testid="download-card"
         className="group flex w-full items-center gap-3 rounded-xl border border-brand-secondary/20 bg-linear-to-r from-brand-secondary/10 to-brand-accent/10 px-4 py-2.5 text-sm text-foreground transition-all duration-200 hover:border-brand-secondary/40"
       >
