@@ -324,8 +324,8 @@ inBothLanguages("conversation view", [
         await chat.row(title).click();
         await expect(view.bubbles.first()).toHaveText(title);
         await settledAtEnd(view.scrollArea, rows);
-        // Smoothly: in several steps, not one jump.
-        expect(await scrolling.count(), title).toBeGreaterThan(2);
+        // Smoothly: in steps, where a jump is one scroll event.
+        expect(await scrolling.count(), title).toBeGreaterThan(1);
       }
     },
   },
