@@ -127,6 +127,7 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
           ref={field}
           rows={1}
           dir="auto"
+          aria-label={t("messageField")}
           value={input}
           onChange={(event) => setInput(event.target.value)}
           onKeyDown={onKeyDown}

@@ -138,6 +138,7 @@ export function ConversationSidebar() {
               <input
                 type="text"
                 dir="auto"
+                aria-label={t("searchChatsLabel")}
                 data-testid="sidebar-search"
                 value={searchQuery}
                 onChange={(event) => setSearchQuery(event.target.value)}

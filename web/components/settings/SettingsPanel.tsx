@@ -12,7 +12,7 @@ import { PrivacyTab } from "./PrivacyTab";
 import { ProfileTab, type ProfileDraft } from "./ProfileTab";
 import { SettingsHeader } from "./SettingsHeader";
 import { ShortcutsTab } from "./ShortcutsTab";
-import { TabList } from "./TabList";
+import { panelId, TabList, tabId } from "./TabList";
 import type { SettingsTab } from "./tabs";
 
 const SWAP = { duration: 0.15, ease: "easeOut" } as const;
@@ -50,6 +50,7 @@ export function SettingsPanel() {
   const [editName, setEditName] = useState(() => useAppStore.getState().user?.name ?? "");
   const [editEmail, setEditEmail] = useState(() => useAppStore.getState().user?.email ?? "");
   const titleId = useId();
+  const tabIds = useId();
   // The workspace below is inert while the panel is open (see ChatWorkspace).
   const dialog = useRef<HTMLDivElement>(null);
   useFocusLayer(isOpen, dialog);
@@ -72,7 +73,7 @@ export function SettingsPanel() {
         >
           <SettingsHeader titleId={titleId} />
           <div className="flex min-h-0 flex-1 flex-col md:flex-row">
-            <TabList active={activeTab} onSelect={setActiveTab} />
+            <TabList active={activeTab} onSelect={setActiveTab} idBase={tabIds} />
             <div className="scrollbar-thin min-h-0 flex-1 overflow-y-auto">
               <div className="mx-auto max-w-2xl p-4 md:p-8">
                 {/* The old tab leaves to the left before the new one comes in from the right. */}
@@ -80,6 +81,10 @@ export function SettingsPanel() {
                   <motion.div
                     key={activeTab}
                     role="tabpanel"
+                    id={panelId(tabIds)}
+                    aria-labelledby={tabId(tabIds, activeTab)}
+                    // A stop of its own for the tabs whose content has no control.
+                    tabIndex={0}
                     initial={{ opacity: 0, x: 10 }}
                     animate={{ opacity: 1, x: 0 }}
                     exit={{ opacity: 0, x: -10 }}
