@@ -257,7 +257,7 @@ test("copying a block puts its code on the clipboard and marks that block only, 
   await buttons.nth(1).click();
   await expect(buttons).toHaveText(["Copy", "Copied!", "Copy"]);
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("print(2)");
-  await expect(buttons.first()).toHaveCSS("color", "rgb(74, 222, 128)");
+  await expect(buttons.nth(1)).toHaveCSS("color", "rgb(74, 222, 128)");
   await expect(buttons).toHaveText(["Copy", "Copy", "Copy"], { timeout: 4_000 });
 });
 
