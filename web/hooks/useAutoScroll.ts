@@ -21,9 +21,17 @@ export function scrollToEnd(end: RefObject<HTMLElement | null>): void {
 
 /**
  * Keeps the newest message in sight: scrolls smoothly to the end marker after the first render
- * and after each render in which the message count, the typing state or the last text changed.
- * Switching to a conversation that shows the same count and last text therefore does not scroll.
+ * and after each render in which the conversation, the message count, the typing state or the
+ * last text changed. The conversation counts on its own: the scroll area is shared, and another
+ * conversation of the same count and last text (every placeholder reply is the same) must not
+ * open where the reader had scrolled to in the one before.
  */
-export function useAutoScroll(end: RefObject<HTMLElement | null>, count: number, isTyping: boolean, lastText: string): void {
-  useEffect(() => scrollToEnd(end), [end, count, isTyping, lastText]);
+export function useAutoScroll(
+  end: RefObject<HTMLElement | null>,
+  conversationId: string | null,
+  count: number,
+  isTyping: boolean,
+  lastText: string,
+): void {
+  useEffect(() => scrollToEnd(end), [end, conversationId, count, isTyping, lastText]);
 }

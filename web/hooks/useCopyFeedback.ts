@@ -12,28 +12,22 @@ export async function writeClipboard(text: string): Promise<void> {
 
 /**
  * A clipboard write with a flag that says what was copied last: `copy(text, mark)` writes the
- * text and, once the write has completed, sets the flag to `mark` for two seconds. Every copy
- * starts its own timer and none is cancelled, so the first timer also ends a later copy's flag.
- * A refused write changes nothing.
+ * text and, once the write has completed, sets the flag to `mark` for two seconds. A later copy
+ * starts the two seconds afresh, so every copy shows for its full time. A refused write changes
+ * nothing.
  */
 export function useCopyFeedback<T>(): [T | null, (text: string, mark: T) => void] {
   const [copied, setCopied] = useState<T | null>(null);
-  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
 
-  useEffect(() => {
-    const pending = timers.current;
-    return () => pending.forEach(clearTimeout);
-  }, []);
+  useEffect(() => () => clearTimeout(timer.current), []);
 
   const copy = useCallback((text: string, mark: T) => {
     writeClipboard(text).then(
       () => {
         setCopied(() => mark);
-        const timer = setTimeout(() => {
-          timers.current.delete(timer);
-          setCopied(null);
-        }, COPY_FEEDBACK_MS);
-        timers.current.add(timer);
+        clearTimeout(timer.current);
+        timer.current = setTimeout(() => setCopied(null), COPY_FEEDBACK_MS);
       },
       () => {},
     );

@@ -49,7 +49,8 @@ export function loadedGrammar(language: string): string | undefined {
 /**
  * Fetches and registers the language's grammar (once per grammar) and tells the listeners;
  * resolves to the highlighter's name for it, or null for a language without a grammar or
- * one whose grammar could not be fetched (its code stays plain).
+ * one whose grammar could not be fetched (its code stays plain, and the next use of the
+ * language tries again).
  */
 export function loadGrammar(language: string): Promise<string | null> {
   const key = grammarLoader(language);
@@ -66,7 +67,10 @@ export function loadGrammar(language: string): Promise<string | null> {
         listeners.forEach((listener) => listener());
         return name;
       },
-      () => null,
+      () => {
+        loading.delete(key);
+        return null;
+      },
     );
     loading.set(key, pending);
   }

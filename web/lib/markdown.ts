@@ -1,5 +1,5 @@
 // Rules of drawn message content that need no drawing: which language a fenced block names,
-// the code it holds, the identifier its copy state goes by, and which link addresses survive.
+// the code it holds, and which link addresses survive.
 
 export { defaultUrlTransform as safeUrl } from "react-markdown";
 
@@ -15,9 +15,4 @@ export function codeLanguage(className: string | undefined): string | null {
 /** The parser ends a block's text with a line break of its own; the code is what comes before. */
 export function blockCode(text: string): string {
   return text.endsWith("\n") ? text.slice(0, -1) : text;
-}
-
-/** Tells one block's copy state from another's within a message: same language and length, same id. */
-export function codeBlockId(language: string, code: string): string {
-  return `code-${language}-${code.length}`;
 }

@@ -186,8 +186,9 @@ export const useAppStore = create<AppState>()((set, get) => {
       return true;
     },
 
+    // The settings panel closes too: it belongs to the user who leaves.
     logout: () =>
-      set({ isAuthenticated: false, user: null, conversations: [], activeConversationId: null }),
+      set({ isAuthenticated: false, user: null, conversations: [], activeConversationId: null, isSettingsOpen: false }),
 
     updateProfile: (fields) =>
       set((state) => (state.user ? { user: { ...state.user, ...definedFields(fields) } } : state)),

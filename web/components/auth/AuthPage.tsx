@@ -194,11 +194,12 @@ export function AuthPage() {
                     <button
                       type="button"
                       data-testid="auth-password-toggle"
+                      title={t("showPassword")}
                       aria-pressed={showPassword}
                       onClick={() => setShowPassword((shown) => !shown)}
                       className="absolute top-1/2 right-3.5 -translate-y-1/2 text-muted-foreground transition-colors duration-150 hover:text-foreground"
                     >
-                      <EyeIcon size={16} />
+                      <EyeIcon size={16} aria-hidden />
                     </button>
                   }
                 />

@@ -2,6 +2,7 @@
 
 import { FileText, Image as ImageIcon, X } from "lucide-react";
 import { motion } from "motion/react";
+import { useTranslation } from "@/i18n";
 import { formatFileSize } from "@/lib/fileSize";
 
 interface AttachmentChipProps {
@@ -15,6 +16,7 @@ const HIDDEN = { opacity: 0, scale: 0.8 };
 export function AttachmentChip({ file, onRemove }: AttachmentChipProps) {
   // A file whose kind the picker did not report counts as a document.
   const Icon = file.type.startsWith("image/") ? ImageIcon : FileText;
+  const { t } = useTranslation();
   return (
     <motion.div
       data-testid="attachment-chip"
@@ -31,10 +33,11 @@ export function AttachmentChip({ file, onRemove }: AttachmentChipProps) {
       <button
         type="button"
         data-testid="attachment-remove"
+        title={t("removeFile")}
         onClick={onRemove}
         className="ms-1 text-muted-foreground transition-colors hover:text-[#EF4444]"
       >
-        <X size={14} />
+        <X size={14} aria-hidden />
       </button>
     </motion.div>
   );

@@ -7,6 +7,9 @@ import { useTranslation } from "@/i18n";
 import { useAppStore } from "@/store";
 import { BetaBadge } from "./BetaBadge";
 
+/** The button that opens the sidebar; the floating sidebar gives the focus back to it. */
+export const SIDEBAR_OPENER_ID = "sidebar-opener";
+
 const ICON_BUTTON = "rounded-xl p-2 text-muted-foreground transition-colors hover:bg-surface-hover";
 
 /** The compact header of the main column; it exists exactly while the sidebar is closed. */
@@ -26,7 +29,7 @@ export function ChatHeader() {
       className="flex shrink-0 items-center justify-between border-b border-border px-4 py-3 backdrop-blur-xs"
     >
       <div className="flex items-center gap-2">
-        <button type="button" title="Open sidebar (Ctrl+B)" onClick={toggleSidebar} className={ICON_BUTTON}>
+        <button type="button" id={SIDEBAR_OPENER_ID} title="Open sidebar (Ctrl+B)" onClick={toggleSidebar} className={ICON_BUTTON}>
           <Menu size={20} />
         </button>
         <Logo width={32} height={32} className="ms-1" />

@@ -3,7 +3,9 @@
 import { useEffect } from "react";
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
+import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { refreshModelConnection } from "@/lib/connection";
+import { useAppStore } from "@/store";
 import { ChatHeader } from "./ChatHeader";
 import { ConversationView } from "./ConversationView";
 import { ConversationSidebar } from "./ConversationSidebar";
@@ -18,16 +20,22 @@ export default function ChatWorkspace() {
   useEffect(() => {
     void refreshModelConnection();
   }, []);
-
+  const isSettingsOpen = useAppStore((state) => state.isSettingsOpen);
+  const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
+  const narrow = useIsNarrow();
   return (
     <MotionRoot>
       <div data-testid="chat-workspace" className="relative flex h-full w-full overflow-hidden bg-background">
-        <ConversationSidebar />
-        {/* May shrink to nothing rather than widen the row; frames the view's floating button. */}
-        <main data-testid="chat-main" className="relative flex h-full min-w-0 flex-1 flex-col">
-          <ChatHeader />
-          <ConversationView />
-        </main>
+        {/* What a layer covers takes neither focus nor clicks, and assistive technology skips it;
+            the toasts stay outside, to be heard and dismissed over any layer. */}
+        <div className="contents" inert={isSettingsOpen}>
+          <ConversationSidebar />
+          {/* May shrink to nothing rather than widen the row; frames the view's floating button. */}
+          <main data-testid="chat-main" inert={isSidebarOpen && narrow} className="relative flex h-full min-w-0 flex-1 flex-col">
+            <ChatHeader />
+            <ConversationView />
+          </main>
+        </div>
         <SettingsPanel />
         <ToastStack />
       </div>

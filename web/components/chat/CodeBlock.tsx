@@ -1,12 +1,11 @@
 "use client";
 
 import { Check, Copy } from "lucide-react";
-import { createContext, memo, useContext, useState, type CSSProperties } from "react";
+import { createContext, memo, useContext, useId, useState, type CSSProperties } from "react";
 import Highlighter from "react-syntax-highlighter/dist/esm/prism-async-light";
 import oneDark from "react-syntax-highlighter/dist/esm/styles/prism/one-dark";
 import { useGrammar } from "@/hooks/useGrammar";
 import { useTranslation } from "@/i18n";
-import { codeBlockId } from "@/lib/markdown";
 import { tokenRenderer } from "@/lib/tokenRenderer";
 import { cn } from "@/lib/utils";
 
@@ -48,7 +47,9 @@ const HighlightedCode = memo(function HighlightedCode({ language, code }: { lang
 export const CodeBlock = memo(function CodeBlock({ language, code }: { language: string; code: string }) {
   const { t } = useTranslation();
   const { copiedCodeId, onCopyCode } = useContext(CodeCopyContext);
-  const id = codeBlockId(language, code);
+  // Its own for as long as the block is drawn: two blocks alike in language and length are
+  // still two blocks, and a streaming block keeps its identity as its code grows.
+  const id = useId();
   const copied = copiedCodeId === id;
 
   return (

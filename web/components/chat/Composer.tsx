@@ -83,7 +83,7 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
     if (picked.length) setAttachments((list) => [...list, ...picked]);
   };
 
-  const remove = (position: number) => setAttachments((list) => list.filter((_, i) => i !== position));
+  const remove = (id: number) => setAttachments((list) => list.filter((a) => a.id !== id));
 
   return (
     <div data-testid="composer" className="mx-auto w-full max-w-3xl px-4 pb-4">
@@ -98,8 +98,8 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
           >
             <div className="flex flex-wrap gap-2 pb-2">
               <AnimatePresence initial={false}>
-                {attachments.map((attachment, position) => (
-                  <AttachmentChip key={attachment.id} file={attachment.file} onRemove={() => remove(position)} />
+                {attachments.map((attachment) => (
+                  <AttachmentChip key={attachment.id} file={attachment.file} onRemove={() => remove(attachment.id)} />
                 ))}
               </AnimatePresence>
             </div>
@@ -126,6 +126,8 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
         <textarea
           ref={field}
           rows={1}
+          dir="auto"
+          aria-label={t("messageField")}
           value={input}
           onChange={(event) => setInput(event.target.value)}
           onKeyDown={onKeyDown}

@@ -2,14 +2,16 @@
 
 import { ChevronLeft, Plus, Search } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
-import { useCallback, useDeferredValue, useState } from "react";
+import { useCallback, useDeferredValue, useRef, useState } from "react";
 import { Logo } from "@/components/host/Logo";
+import { useFocusLayer } from "@/hooks/useFocusLayer";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { useTranslation } from "@/i18n";
 import { groupConversations } from "@/lib/groupConversations";
 import { cn } from "@/lib/utils";
 import { useAppStore } from "@/store";
 import { BetaBadge } from "./BetaBadge";
+import { SIDEBAR_OPENER_ID } from "./ChatHeader";
 import { ConversationList } from "./ConversationList";
 import { DownloadCard } from "./DownloadCard";
 import { SidebarFooter } from "./SidebarFooter";
@@ -35,6 +37,12 @@ export function ConversationSidebar() {
   // Lives here rather than in the panel, so it survives closing and opening the panel.
   const [searchQuery, setSearchQuery] = useState("");
   const rename = useRename();
+  // Floating, it holds the keyboard as a dialog would (the main column is inert meanwhile).
+  const panel = useRef<HTMLElement>(null);
+  useFocusLayer(isSidebarOpen && narrow, panel, {
+    onEscape: () => setSidebarOpen(false),
+    fallback: () => document.getElementById(SIDEBAR_OPENER_ID),
+  });
 
   // The field shows each keystroke at once and the list follows in a background render,
   // so typing stays quick even when a keystroke brings back hundreds of rows.
@@ -77,13 +85,15 @@ export function ConversationSidebar() {
       {isSidebarOpen && (
         <motion.aside
           key="panel"
+          ref={panel}
+          tabIndex={narrow ? -1 : undefined}
           data-testid="sidebar"
           initial={CLOSED}
           animate={OPEN}
           exit={narrow ? CLOSED : undefined}
           transition={PANEL_SPRING}
           className={cn(
-            "flex h-full w-[280px] shrink-0 flex-col border-r border-sidebar-border bg-sidebar",
+            "flex h-full w-[280px] shrink-0 flex-col border-r border-sidebar-border bg-sidebar outline-none",
             narrow && "absolute inset-y-0 start-0 z-40",
           )}
         >
@@ -127,6 +137,8 @@ export function ConversationSidebar() {
               />
               <input
                 type="text"
+                dir="auto"
+                aria-label={t("searchChatsLabel")}
                 data-testid="sidebar-search"
                 value={searchQuery}
                 onChange={(event) => setSearchQuery(event.target.value)}

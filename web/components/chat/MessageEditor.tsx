@@ -25,9 +25,11 @@ export function MessageEditor({ value, onChange, onSave, onCancel }: MessageEdit
   useEffect(() => field.current?.focus(), []);
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    // An Enter or Escape that ends an input-method composition is the composition's own.
+    if (isComposing(event)) return;
     if (event.key === "Escape") {
       onCancel();
-    } else if (event.key === "Enter" && !event.shiftKey && !isComposing(event)) {
+    } else if (event.key === "Enter" && !event.shiftKey) {
       event.preventDefault();
       onSave();
     }
@@ -38,6 +40,7 @@ export function MessageEditor({ value, onChange, onSave, onCancel }: MessageEdit
       <textarea
         ref={field}
         data-testid="message-editor"
+        dir="auto"
         value={value}
         onChange={(event) => onChange(event.target.value)}
         onKeyDown={onKeyDown}

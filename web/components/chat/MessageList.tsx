@@ -4,6 +4,7 @@ import { motion } from "motion/react";
 import { memo, type RefObject } from "react";
 import { useAutoScroll } from "@/hooks/useAutoScroll";
 import { useMessageWindow } from "@/hooks/useMessageWindow";
+import { useTranslation } from "@/i18n";
 import { useAppStore, type AppState, type Message } from "@/store";
 import { MessageItem } from "./MessageItem";
 import { TypingIndicator } from "./TypingIndicator";
@@ -30,14 +31,20 @@ export const MessageList = memo(function MessageList({ area, end }: MessageListP
   const messages = useAppStore(selectActiveMessages);
   const conversationId = useAppStore((state) => state.activeConversationId);
   const isTyping = useAppStore((state) => state.isTyping);
+  const { t } = useTranslation();
   const last = messages.at(-1);
   const first = useMessageWindow(messages.length, conversationId, area);
-  useAutoScroll(end, messages.length, isTyping, last?.content ?? "");
+  useAutoScroll(end, conversationId, messages.length, isTyping, last?.content ?? "");
 
   // A streaming reply shows its own cursor instead of the dots.
   const showTyping = isTyping && !messages.some((m) => m.isStreaming);
   return (
+    // A log: assistive technology reads out what is added. While a reply is being written the
+    // list is busy, so the reply is read once, when it is complete, not piece by piece.
     <motion.div
+      role="log"
+      aria-label={t("messages")}
+      aria-busy={isTyping}
       data-testid="message-list"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}

@@ -16,9 +16,14 @@ export function RenameField({ text, label, onCommit, onCancel }: RenameFieldProp
   const [value, setValue] = useState(text.current);
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    // An Enter that ends an input-method composition is the composition's own.
-    if (event.key === "Enter" && !isComposing(event)) onCommit();
-    else if (event.key === "Escape") onCancel();
+    // An Enter or Escape that ends an input-method composition is the composition's own.
+    if (isComposing(event)) return;
+    if (event.key === "Enter") onCommit();
+    else if (event.key === "Escape") {
+      // Used here: the floating sidebar around the field stays open.
+      event.preventDefault();
+      onCancel();
+    }
   };
 
   return (
@@ -27,6 +32,7 @@ export function RenameField({ text, label, onCommit, onCancel }: RenameFieldProp
         // Takes the focus when it appears, so typing goes straight in.
         autoFocus
         type="text"
+        dir="auto"
         aria-label={label}
         data-testid="rename-field"
         value={value}

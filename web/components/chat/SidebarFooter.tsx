@@ -27,7 +27,7 @@ export function SidebarFooter() {
           <User size={14} className="text-white" />
         </span>
         <div className="min-w-0">
-          <p data-testid="sidebar-user-name" className="truncate text-xs font-medium text-foreground">
+          <p data-testid="sidebar-user-name" dir="auto" className="truncate text-xs font-medium text-foreground">
             {user?.name || "User"}
           </p>
           <p data-testid="sidebar-user-plan" className="truncate text-[10px] text-muted-foreground">

@@ -14,9 +14,10 @@ const LOOKS: Record<"success" | "error" | "info", { background: string; symbol: 
 const lookOf = (type: ToastType) => (type === "success" || type === "error" ? LOOKS[type] : LOOKS.info);
 
 /**
- * The store's toasts at the bottom right (also in right-to-left), oldest on top. A click
- * removes one at once; the store removes it after 3 s otherwise. When one has left, the
- * others close the gap without motion.
+ * The store's toasts at the bottom right (also in right-to-left), oldest on top. A click, or
+ * Enter or Space on a focused toast, removes one at once; the store removes it after 3 s
+ * otherwise. When one has left, the others close the gap without motion. The stack is the one
+ * live region: each toast is read out once, as it arrives.
  */
 export function ToastStack() {
   const toasts = useAppStore((state) => state.toasts);
@@ -28,9 +29,9 @@ export function ToastStack() {
         {toasts.map((toast) => {
           const look = lookOf(toast.type);
           return (
-            <motion.div
+            <motion.button
               key={toast.id}
-              role="status"
+              type="button"
               data-testid="toast"
               data-type={toast.type}
               initial={{ opacity: 0, y: 20, scale: 0.95 }}
@@ -44,7 +45,7 @@ export function ToastStack() {
             >
               <span aria-hidden="true">{look.symbol}</span>
               <span>{toast.message}</span>
-            </motion.div>
+            </motion.button>
           );
         })}
       </AnimatePresence>

@@ -14,7 +14,8 @@ const KEY_CAP = "rounded border border-border bg-surface px-1.5 py-0.5 font-mono
 export function WelcomeScreen({ onSend }: { onSend: (text: string) => void }) {
   const { t } = useTranslation();
   const name = useAppStore((state) => state.user?.name);
-  // Read at each render; no timer refreshes it.
+  // Read at each render; no timer refreshes it: any change of the page (a sent message, a new
+  // conversation, the language) renders it again, and an idle page is not woken for it.
   const greeting = t(greetingKey(new Date().getHours()));
 
   return (
@@ -41,7 +42,7 @@ export function WelcomeScreen({ onSend }: { onSend: (text: string) => void }) {
           />
         </div>
         <h1 data-testid="greeting" className="text-gradient mb-2 text-3xl font-bold">
-          {greeting}, {name || "User"}!
+          {greeting}, <bdi>{name || "User"}</bdi>!
         </h1>
         <p className="mx-auto max-w-md text-sm text-muted-foreground">{t("welcomeSubtitle")}</p>
       </motion.div>

@@ -3,6 +3,7 @@
 import type { ComponentProps, MouseEvent } from "react";
 import type { Components, ExtraProps } from "react-markdown";
 import { blockCode, codeLanguage } from "@/lib/markdown";
+import { prefersReducedMotion } from "@/lib/motion";
 import { cn } from "@/lib/utils";
 import { CodeBlock } from "./CodeBlock";
 
@@ -12,19 +13,27 @@ type Props<Tag extends keyof React.JSX.IntrinsicElements> = ComponentProps<Tag> 
 // page itself in a new window.
 const stay = (event: MouseEvent) => event.preventDefault();
 
-// Every link asks for a new window without opener or referrer; in the desktop host the link
-// opener hands web and mail addresses to the default browser instead. A title is not shown.
+// A link within the reply (a footnote and its way back) scrolls to its target. Every reply
+// numbers its footnotes from 1, so the target is the nearest one around the link, not the
+// document's first of that name; the address bar is left alone.
+function scrollWithinReply(event: MouseEvent<HTMLAnchorElement>) {
+  event.preventDefault();
+  const selector = `#${CSS.escape(decodeURIComponent(event.currentTarget.hash.slice(1)))}`;
+  for (let scope = event.currentTarget.parentElement; scope !== null; scope = scope.parentElement) {
+    const target = scope.querySelector(selector);
+    if (target !== null) {
+      target.scrollIntoView({ block: "nearest", behavior: prefersReducedMotion() ? "instant" : "smooth" });
+      return;
+    }
+  }
+}
+
+// Every other link asks for a new window without opener or referrer; in the desktop host the
+// link opener hands web and mail addresses to the default browser instead. A title is not shown.
 function Link({ node: _node, title: _title, href, className, ...rest }: Props<"a">) {
-  return (
-    <a
-      {...rest}
-      href={href}
-      target="_blank"
-      rel="noopener noreferrer"
-      onClick={href ? undefined : stay}
-      className={cn("text-brand-secondary underline underline-offset-2 hover:text-brand-accent", className)}
-    />
-  );
+  const look = cn("text-brand-secondary underline underline-offset-2 hover:text-brand-accent", className);
+  if (href?.startsWith("#")) return <a {...rest} href={href} onClick={scrollWithinReply} className={look} />;
+  return <a {...rest} href={href} target="_blank" rel="noopener noreferrer" onClick={href ? undefined : stay} className={look} />;
 }
 
 // Both inline code and a fence without a language are the violet chip. Inside the dark panel of
@@ -41,8 +50,8 @@ export const markdownElements: Components = {
   ul: ({ node: _node, className, ...rest }) => (
     <ul {...rest} className={cn("list-inside list-disc space-y-1 text-sm", className)} />
   ),
-  // The numbering always starts at 1, whatever number the list starts with in the text.
-  ol: ({ node: _node, start: _start, className, ...rest }) => (
+  // Keeps the number the list starts with: a list the text resumes after a code block goes on.
+  ol: ({ node: _node, className, ...rest }) => (
     <ol {...rest} className={cn("list-inside list-decimal space-y-1 text-sm", className)} />
   ),
   blockquote: ({ children }) => (
@@ -55,7 +64,8 @@ export const markdownElements: Components = {
       <table className="min-w-full text-xs">{children}</table>
     </div>
   ),
-  // Alignment markers have no effect: their style is dropped.
+  // Every reply's tables read alike, whatever markers their text has: headers on the left,
+  // body cells at the start of the reading direction. The markers' style is dropped for that.
   th: ({ children }) => (
     <th className="border-b border-border bg-surface-secondary px-3 py-2 text-left font-semibold">{children}</th>
   ),

@@ -39,6 +39,7 @@ export function ProfileField({ label, value, onChange, onCommit }: ProfileFieldP
         ref={input}
         id={id}
         type="text"
+        dir="auto"
         value={value}
         onChange={(event) => onChange(event.target.value)}
         onBlur={onCommit}

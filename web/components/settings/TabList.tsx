@@ -1,5 +1,6 @@
 "use client";
 
+import { useRef, type KeyboardEvent } from "react";
 import { useTranslation } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { SETTINGS_TABS, type SettingsTab } from "./tabs";
@@ -7,14 +8,48 @@ import { SETTINGS_TABS, type SettingsTab } from "./tabs";
 interface TabListProps {
   active: SettingsTab;
   onSelect: (tab: SettingsTab) => void;
+  /** Gives the tabs and the panel their ids: `${idBase}-tab-<tab>` and `${idBase}-panel`. */
+  idBase: string;
+}
+
+export const tabId = (idBase: string, tab: SettingsTab) => `${idBase}-tab-${tab}`;
+export const panelId = (idBase: string) => `${idBase}-panel`;
+
+/**
+ * Where an arrow, Home or End key moves among `count` tabs from `index`: the arrows step and wrap
+ * (left and right as they read, so reversed from right to left), Home and End go to the ends.
+ * Null for any other key.
+ */
+export function tabAfterKey(key: string, index: number, count: number, rightToLeft: boolean): number | null {
+  const forward = rightToLeft ? "ArrowLeft" : "ArrowRight";
+  const backward = rightToLeft ? "ArrowRight" : "ArrowLeft";
+  if (key === "ArrowDown" || key === forward) return (index + 1) % count;
+  if (key === "ArrowUp" || key === backward) return (index - 1 + count) % count;
+  if (key === "Home") return 0;
+  if (key === "End") return count - 1;
+  return null;
 }
 
 /**
- * The tabs: a row that scrolls sideways (no scroll bar) in narrow windows, a column
- * at the start side from 768 px.
+ * The tabs: a row that scrolls sideways (no scroll bar) in narrow windows, a column at the start
+ * side from 768 px. One stop of the Tab key: the arrow keys move among the tabs, and a tab
+ * shows its content as it gets the focus.
  */
-export function TabList({ active, onSelect }: TabListProps) {
-  const { t } = useTranslation();
+export function TabList({ active, onSelect, idBase }: TabListProps) {
+  const { t, isRTL } = useTranslation();
+  const buttons = useRef(new Map<SettingsTab, HTMLButtonElement>());
+
+  const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    const index = SETTINGS_TABS.findIndex(({ id }) => id === active);
+    const next = tabAfterKey(event.key, index, SETTINGS_TABS.length, isRTL);
+    if (next === null) return;
+    event.preventDefault();
+    const { id } = SETTINGS_TABS[next];
+    onSelect(id);
+    buttons.current.get(id)?.focus();
+  };
+
   return (
     <nav
       role="tablist"
@@ -25,10 +60,18 @@ export function TabList({ active, onSelect }: TabListProps) {
         return (
           <button
             key={id}
+            ref={(button) => {
+              if (button) buttons.current.set(id, button);
+              else buttons.current.delete(id);
+            }}
             type="button"
             role="tab"
+            id={tabId(idBase, id)}
             aria-selected={selected}
+            aria-controls={panelId(idBase)}
+            tabIndex={selected ? 0 : -1}
             onClick={() => onSelect(id)}
+            onKeyDown={onKeyDown}
             className={cn(
               "flex shrink-0 items-center gap-1.5 rounded-xl px-3 py-2 text-xs font-medium whitespace-nowrap transition-colors",
               "md:w-full md:gap-3 md:px-4 md:py-2.5 md:text-sm",

@@ -90,6 +90,15 @@ inBothLanguages("welcome screen", [
     },
   },
   {
+    name: "a double click on a card sends it once: the leaving welcome screen takes no second click",
+    motion: true,
+    async run({ store, view, lang: { t } }) {
+      await view.cards.first().dblclick();
+      await expect(view.bubbles).toHaveText([t.writeCodeDesc, SEND_REPLY]);
+      expect((await store.read("conversations")).map((c) => c.messages.length)).toEqual([2]);
+    },
+  },
+  {
     name: "the cards take one column below 640 px, two from 640 and three from 1024",
     async run({ page, store, view }) {
       await store.act("setSidebarOpen", false);
@@ -159,7 +168,7 @@ inBothLanguages("composer", [
     },
   },
   {
-    name: "picked files become chips in order, twice for the same file, with kind and size; one is removed by position",
+    name: "picked files become chips in order, twice for the same file, with kind and size; a remove button takes its own chip",
     async run({ view }) {
       const notes = file("notes.txt", "text/plain", 1536);
       await view.picker.setInputFiles([notes]);
@@ -179,6 +188,16 @@ inBothLanguages("composer", [
       await expect(view.chips).toHaveText(["notes.txt1.5 KB", "photo.png512 B", "data.bin3.0 MB"]);
       await view.chips.first().getByTestId("attachment-remove").click();
       await expect(view.chips).toHaveText(["photo.png512 B", "data.bin3.0 MB"]);
+    },
+  },
+  {
+    name: "a double click on a remove button takes its own chip only: the leaving chip takes no second click",
+    motion: true,
+    async run({ view }) {
+      await view.picker.setInputFiles([file("a.txt", "text/plain", 1), file("b.txt", "text/plain", 2), file("c.txt", "text/plain", 3)]);
+      await expect(view.chips).toHaveCount(3);
+      await view.chips.first().getByTestId("attachment-remove").dblclick();
+      await expect(view.chips).toHaveText(["b.txt2 B", "c.txt3 B"]);
     },
   },
   {
@@ -281,38 +300,33 @@ inBothLanguages("conversation view", [
     },
   },
   {
-    name: "switching conversations scrolls only when the count or the last text differs",
+    name: "switching conversations brings the newest message into view smoothly, also when count and last text are alike",
     motion: true,
     async run({ page, store, chat, view }) {
       await conversationWith(store, "a", LONG, "b", LONG);
       await conversationWith(store, "c", LONG, "d", LONG);
       await conversationWith(store, "e", LONG, "f", LONG, "g");
-      await chat.row("a").click();
-      await settledAtEnd(view.scrollArea, 4);
-      // To the top, and its scroll event (sent with the next frame) is over before the watch.
-      await view.scrollArea.evaluate(
-        (area) =>
-          new Promise((resolve) => {
-            area.addEventListener("scroll", resolve, { once: true });
-            area.scrollTop = 0;
-          }),
-      );
-
-      const scrolling = await watchScrolling(page);
-      await chat.row("c").click();
-      await expect(view.bubbles.first()).toHaveText("c");
-      // Had it started a smooth scroll, its first frames would have come by now, however slow
-      // the machine: the scroll starts with the frame after the switch's render.
-      await page.evaluate(async () => {
-        for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
-      });
-      expect(await scrolling.count()).toBe(0);
-      expect(await view.scrollArea.evaluate((area) => area.scrollTop)).toBe(0);
-
-      await chat.row("e").click();
-      await settledAtEnd(view.scrollArea, 5);
-      // Smoothly: in several steps, not one jump.
-      expect(await scrolling.count()).toBeGreaterThan(2);
+      for (const [title, rows] of [
+        ["a", 4],
+        ["c", 4],
+        ["e", 5],
+      ] as const) {
+        // To the top, and its scroll event (sent with the next frame) is over before the watch.
+        await view.scrollArea.evaluate(
+          (area) =>
+            new Promise((resolve) => {
+              if (area.scrollTop === 0) return resolve(null);
+              area.addEventListener("scroll", resolve, { once: true });
+              area.scrollTop = 0;
+            }),
+        );
+        const scrolling = await watchScrolling(page);
+        await chat.row(title).click();
+        await expect(view.bubbles.first()).toHaveText(title);
+        await settledAtEnd(view.scrollArea, rows);
+        // Smoothly: in steps, where a jump is one scroll event.
+        expect(await scrolling.count(), title).toBeGreaterThan(1);
+      }
     },
   },
   {

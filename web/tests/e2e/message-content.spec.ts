@@ -146,13 +146,15 @@ const FACTS: { name: string; markdown: string | HarnessMessage; check: (message:
     },
   },
   {
-    name: "a numbered list starting at 5 is numbered from 1",
-    markdown: "5. five\n6. six",
+    name: "a numbered list keeps the number it starts with, also after a code block",
+    markdown: "5. five\n6. six\n\n```js\nx\n```\n\n2. two",
     check: async (message) => {
-      const list = message.locator("ol");
-      await expect(list.locator("li")).toHaveText(["five", "six"]);
-      await expect(list).not.toHaveAttribute("start");
-      await expect(list).toHaveCSS("list-style-type", "decimal");
+      const [first, second] = await message.locator("ol").all();
+      await expect(first.locator("li")).toHaveText(["five", "six"]);
+      await expect(first).toHaveAttribute("start", "5");
+      await expect(second).toHaveAttribute("start", "2");
+      await expect(second.locator("li")).toHaveText(["two"]);
+      await expect(first).toHaveCSS("list-style-type", "decimal");
     },
   },
   {
@@ -198,14 +200,15 @@ const FACTS: { name: string; markdown: string | HarnessMessage; check: (message:
     },
   },
   {
-    name: "footnotes: a superscript reference, the Footnotes heading and a back-link, all in new windows",
-    markdown: "Claim[^1].\n\n[^1]: Source.",
+    name: "footnotes: a superscript reference, the Footnotes heading and a back-link, all within the page",
+    markdown: "Claim[^1] and [site](https://example.com).\n\n[^1]: Source.",
     check: async (message) => {
       await expect(message.locator("sup").getByRole("link")).toHaveText("1");
       await expect(message.getByRole("heading", { name: "Footnotes" })).toBeVisible();
       await expect(message.getByRole("listitem")).toContainText("Source.");
       await expect(message.getByRole("link", { name: /Back to reference 1/ })).toHaveText("↩");
-      for (const link of await message.getByRole("link").all()) await expect(link).toHaveAttribute("target", "_blank");
+      for (const link of await message.locator('a[href^="#"]').all()) await expect(link).not.toHaveAttribute("target");
+      await expect(message.getByRole("link", { name: "site" })).toHaveAttribute("target", "_blank");
     },
   },
   {
@@ -246,16 +249,33 @@ test("in Arabic, code stays left to right in the monospace fonts and the header 
   expect(await style(message.locator("p"), "font-family")).toMatch(/^"?Tajawal/);
 });
 
-test("copying a block puts its code on the clipboard and marks every block with its identifier", async ({ drawn: page }) => {
+test("copying a block puts its code on the clipboard and marks that block only, also beside one of the same language and length", async ({ drawn: page }) => {
   await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
   const message = await show(page, "```python\nprint(1)\n```\n\n```python\nprint(2)\n```\n\n```python\nprint(33)\n```\n");
   const buttons = copyButton(message);
   await expect(buttons).toHaveText(["Copy", "Copy", "Copy"]);
   await buttons.nth(1).click();
-  await expect(buttons).toHaveText(["Copied!", "Copied!", "Copy"]);
+  await expect(buttons).toHaveText(["Copy", "Copied!", "Copy"]);
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("print(2)");
-  await expect(buttons.first()).toHaveCSS("color", "rgb(74, 222, 128)");
+  await expect(buttons.nth(1)).toHaveCSS("color", "rgb(74, 222, 128)");
   await expect(buttons).toHaveText(["Copy", "Copy", "Copy"], { timeout: 4_000 });
+});
+
+test("a footnote link scrolls to the footnote of its own reply and opens no window; the back-link returns", async ({ drawn: page }) => {
+  await page.setViewportSize({ width: 800, height: 400 });
+  const filler = Array.from({ length: 30 }, (_, i) => `Paragraph ${i + 1}.`).join("\n\n");
+  const messages = await show(page, `First[^1].\n\n${filler}\n\n[^1]: One.`, `Second[^1].\n\n${filler}\n\n[^1]: Two.`);
+  let opened = 0;
+  page.context().on("page", () => opened++);
+  const second = messages.nth(1);
+  await second.locator("sup a").scrollIntoViewIfNeeded();
+  await second.locator("sup a").click();
+  await expect(second.getByRole("listitem").filter({ hasText: "Two." })).toBeInViewport();
+  await expect(messages.first().getByRole("listitem").filter({ hasText: "One." })).not.toBeInViewport();
+  await second.getByRole("link", { name: /Back to reference 1/ }).click();
+  await expect(second.locator("sup a")).toBeInViewport();
+  expect(opened).toBe(0);
+  expect(new URL(page.url()).hash).toBe("");
 });
 
 test("a block shows plain code while its grammar is on its way, then its colours", async ({ drawn: page }) => {

@@ -27,7 +27,7 @@ inBothLanguages("message item", [
     },
   },
   {
-    name: "the actions show on hover with the English time; copy ticks until 2 s after the first of two clicks",
+    name: "the actions show on hover with the English time; copy ticks until 2 s after the last of two clicks",
     clock: true,
     async run({ page, store, view, lang: { t } }) {
       await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
@@ -53,11 +53,12 @@ inBothLanguages("message item", [
       await page.evaluate(() => navigator.clipboard.writeText("elsewhere"));
       await copy.click();
       await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(MARKDOWN);
+      // The second copy keeps its tick for its own 2 s, past the first copy's.
+      await page.clock.runFor(1000);
+      await expect(tick).toBeVisible();
       await page.clock.runFor(999);
       await expect(tick).toBeVisible();
       await page.clock.runFor(1);
-      await expect(tick).toHaveCount(0);
-      await page.clock.runFor(1500);
       await expect(tick).toHaveCount(0);
 
       // On a user row the tick is the lighter green; the text goes as typed.

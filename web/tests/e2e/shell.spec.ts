@@ -6,7 +6,9 @@ import { fileURLToPath } from "node:url";
 import { expect, test } from "./fixtures";
 import { AuthPage } from "./pages/AuthPage";
 import { TitleBar } from "./pages/TitleBar";
+import { conversationWith } from "./support/languageCases";
 import { LANGUAGES } from "./support/languages";
+import { startSignedIn } from "./support/signedIn";
 
 const DRAG_REGION_SCRIPT = readFileSync(
   fileURLToPath(new URL("../../../host/scripts/drag_region.js", import.meta.url)),
@@ -231,4 +233,35 @@ test("a refused window command is ignored", async ({ page, host }) => {
   await bar.maximize.click();
   await expect.poll(async () => (await host.commands()).filter((c) => c === "window.isMaximized").length).toBe(2);
   await expect(bar.maximize).toHaveAttribute("title", "Maximize");
+});
+
+test("the logos share one watch of the theme: a conversation of twenty replies adds no observer, and every logo follows", async ({
+  page,
+  store,
+}) => {
+  await page.addInitScript(() => {
+    // The observers watching the root element, as the page installs and removes them.
+    const watching = new Set<MutationObserver>();
+    (window as unknown as { rootObservers: () => number }).rootObservers = () => watching.size;
+    const { observe, disconnect } = MutationObserver.prototype;
+    MutationObserver.prototype.observe = function (target, options) {
+      if (target === document.documentElement) watching.add(this);
+      return observe.call(this, target, options);
+    };
+    MutationObserver.prototype.disconnect = function () {
+      watching.delete(this);
+      return disconnect.call(this);
+    };
+  });
+  await startSignedIn(page, store);
+  const observers = () => page.evaluate(() => (window as unknown as { rootObservers: () => number }).rootObservers());
+  const before = await observers();
+  await conversationWith(store, ...Array.from({ length: 40 }, (_, i) => `message ${i}`));
+  const logos = page.getByTestId("logo");
+  await expect(page.getByTestId("message-row")).toHaveCount(40);
+  expect(await logos.count()).toBeGreaterThan(20);
+  expect(await observers()).toBe(before);
+
+  await store.act("setTheme", "light");
+  await expect.poll(() => logos.evaluateAll((images) => images.every((i) => i.getAttribute("src") === "/LIGHT_LOGO.png"))).toBe(true);
 });

@@ -219,17 +219,23 @@ const CASES: { name: string; run: (c: Context) => Promise<void> }[] = [
     },
   },
   {
-    name: "the download card loads /download as a new document, which starts signed out",
-    async run({ page, chat, store, seed }) {
-      await seed({ title: "Gone", created: 1 });
+    name: "the download card opens /download in the same document; Back returns to the conversation, still signed in",
+    async run({ page, chat, store, seed, lang }) {
+      const ids = await seed({ title: "Kept", created: 1 }, { title: "Other", created: 2 });
+      await chat.row("Other").click();
       await page.evaluate(() => ((window as unknown as { sameDocument: boolean }).sameDocument = true));
       await chat.downloadCard.click();
       await expect(page).toHaveURL(/\/download$/);
-      expect(await page.evaluate(() => (window as unknown as { sameDocument?: boolean }).sameDocument)).toBeUndefined();
-      expect(await store.read("isAuthenticated")).toBe(false);
-      expect(await store.read("conversations")).toEqual([]);
-      await page.goto("/");
-      await expect(page).toHaveURL(/\/auth$/);
+      await expect(page.getByTestId("download-page")).toBeVisible();
+      expect(await page.evaluate(() => (window as unknown as { sameDocument?: boolean }).sameDocument)).toBe(true);
+      expect(await store.read("isAuthenticated")).toBe(true);
+
+      await page.getByTestId("download-page").getByRole("link", { name: lang.code === "ar" ? "العودة" : "Back", exact: true }).click();
+      await expect(page).toHaveURL(/\/$/);
+      await expect(chat.rowTitles).toHaveText(["Kept", "Other"]);
+      expect(await chat.activeTitle()).toBe("Other");
+      await expect(page.getByTestId("message-bubble")).toHaveText(["Other"]);
+      expect(await store.read("activeConversationId")).toBe(ids.Other);
     },
   },
 ];

@@ -1,8 +1,18 @@
 import { readdir, readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { grammarLoader, loadedGrammar, loadGrammar, onGrammarLoaded } from "@/lib/grammars";
+
+// The Kotlin grammar's fetch fails as often as a test says, as when the bundle cannot be read.
+const kotlinFailures = vi.hoisted(() => ({ left: 0 }));
+vi.mock("react-syntax-highlighter/dist/esm/async-languages/prism", async (importOriginal) => {
+  type Loader = (register: (name: string, grammar: unknown) => void) => Promise<void>;
+  const loaders = (await importOriginal<{ default: Record<string, Loader> }>()).default;
+  const kotlin: Loader = (register) =>
+    kotlinFailures.left-- > 0 ? Promise.reject(new Error("fetch failed")) : loaders.kotlin(register);
+  return { default: { ...loaders, kotlin } };
+});
 
 // Every short name a grammar of the set declares, as "alias -> the grammar's own name".
 async function declaredAliases(): Promise<Map<string, string>> {
@@ -61,6 +71,18 @@ describe("loading grammars", () => {
     expect(calls).toBe(1);
     expect(loadedGrammar("vba")).toBe("visual-basic");
     expect(await loadGrammar("py")).toBe("python");
+    expect(calls).toBe(1);
+  });
+
+  it("tries a grammar whose fetch failed again on its next use", async () => {
+    kotlinFailures.left = 1;
+    let calls = 0;
+    const stop = onGrammarLoaded(() => calls++);
+    expect(await loadGrammar("kt")).toBeNull();
+    expect(loadedGrammar("kotlin")).toBeUndefined();
+    expect(await loadGrammar("kotlin")).toBe("kotlin");
+    stop();
+    expect(loadedGrammar("kt")).toBe("kotlin");
     expect(calls).toBe(1);
   });
 

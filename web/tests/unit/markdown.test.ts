@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { blockCode, codeBlockId, codeLanguage, safeUrl } from "@/lib/markdown";
+import { blockCode, codeLanguage, safeUrl } from "@/lib/markdown";
 
 describe("code blocks", () => {
   it.each([
@@ -27,12 +27,6 @@ describe("code blocks", () => {
     ["", ""],
   ])("the block text %j holds the code %j", (text, code) => {
     expect(blockCode(text)).toBe(code);
-  });
-
-  it("identifies a block by language and code length, so equal-length blocks share it", () => {
-    expect(codeBlockId("python", "print('hi!')")).toBe("code-python-12");
-    expect(codeBlockId("python", "print('ho!')")).toBe(codeBlockId("python", "print('hi!')"));
-    expect(codeBlockId("js", "")).toBe("code-js-0");
   });
 });
 

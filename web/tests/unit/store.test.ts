@@ -100,7 +100,7 @@ describe("account", () => {
     expect(JSON.stringify(state())).not.toContain("secret1");
   });
 
-  it("logout empties the conversations but keeps every preference", () => {
+  it("logout empties the conversations and closes the settings panel, but keeps every preference", () => {
     state().login("sara@example.com", "123456");
     createConversations(2);
     const s = state();
@@ -117,12 +117,13 @@ describe("account", () => {
 
     state().logout();
 
-    const { isAuthenticated, user, conversations, activeConversationId, ...kept } = state();
-    expect({ isAuthenticated, user, conversations, activeConversationId }).toEqual({
+    const { isAuthenticated, user, conversations, activeConversationId, isSettingsOpen, ...kept } = state();
+    expect({ isAuthenticated, user, conversations, activeConversationId, isSettingsOpen }).toEqual({
       isAuthenticated: false,
       user: null,
       conversations: [],
       activeConversationId: null,
+      isSettingsOpen: false,
     });
     for (const [key, value] of Object.entries(kept)) {
       expect(value, key).toBe(before[key as keyof AppState]);

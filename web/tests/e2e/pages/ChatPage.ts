@@ -76,7 +76,7 @@ export class ChatPage {
 
   /** The title of the row marked as the active conversation, if any. */
   async activeTitle(): Promise<string | null> {
-    const active = this.sidebar.locator('[data-testid="sidebar-row"][aria-current="true"]');
+    const active = this.rows.filter({ has: this.page.locator('[aria-current="true"]') });
     return (await active.count()) ? active.getByTestId("sidebar-row-title").textContent() : null;
   }
 

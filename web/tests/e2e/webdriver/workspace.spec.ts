@@ -1,6 +1,7 @@
 // The chat workspace in the real host: shortcuts pressed on the real keyboard (xdotool) with
-// the focus in a text field, and how the sidebar and the header look at the window's default
+// the focus in a text field and in the Arabic layout, and how the sidebar and the header look at the window's default
 // and minimum sizes.
+import { spawnSync } from "node:child_process";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
 import { clickUntil, exists, rowCount, signIn } from "./workspace";
@@ -34,6 +35,54 @@ test("Ctrl+N in the search field creates a conversation and opens no window; Ctr
   await host.waitFor(async () => (await exists(host, "sidebar")) && !(await exists(host, "chat-header")), {
     message: "Ctrl+B to open the sidebar again",
   });
+});
+
+/** The key presses the page has received since the first call: key, physical key and repeat flag. */
+const keysSeen = (host: Host) =>
+  host.run(() => {
+    const w = window as unknown as { __keysSeen?: { key: string; code: string; repeat: boolean }[] };
+    if (w.__keysSeen === undefined) {
+      const seen: { key: string; code: string; repeat: boolean }[] = (w.__keysSeen = []);
+      window.addEventListener("keydown", ({ key, code, repeat }) => void seen.push({ key, code, repeat }), true);
+    }
+    return w.__keysSeen;
+  });
+
+test("in the Arabic layout the letter shortcuts go by their physical keys; a held Ctrl+N makes one conversation", async ({ host }) => {
+  await signIn(host);
+  const layout = spawnSync("setxkbmap", ["-display", host.env.DISPLAY!, "-layout", "us,ara"], { encoding: "utf8" });
+  expect(layout.status, layout.stderr).toBe(0);
+  await keysSeen(host);
+  // xdotool switches to the group that holds the key it is given: the Arabic one for these.
+  const lastLetter = async () => (await keysSeen(host)).filter((k) => k.code.startsWith("Key")).at(-1);
+
+  host.xdotool("key", "ctrl+Arabic_alefmaksura");
+  await host.waitFor(async () => (await rowCount(host)) === 1, { message: "a conversation from Ctrl+N (ى)" });
+  expect(await lastLetter()).toEqual({ key: "ى", code: "KeyN", repeat: false });
+
+  host.xdotool("key", "ctrl+UFEFB");
+  await host.waitFor(async () => !(await exists(host, "sidebar")), { message: "Ctrl+B (ﻻ) to close the sidebar" });
+  expect((await lastLetter())?.code).toBe("KeyB");
+  host.xdotool("key", "ctrl+UFEFB");
+  await host.waitFor(() => exists(host, "sidebar"), { message: "Ctrl+B (ﻻ) to open the sidebar again" });
+
+  const dark = () => host.run(() => document.documentElement.classList.contains("dark"));
+  expect(await dark()).toBe(true);
+  host.xdotool("key", "ctrl+shift+Arabic_yeh");
+  await host.waitFor(async () => !(await dark()), { message: "Ctrl+Shift+D to switch to light" });
+  expect((await lastLetter())?.code).toBe("KeyD");
+
+  // Held until the keyboard has repeated it a few times.
+  host.xdotool("keydown", "ctrl+Arabic_alefmaksura");
+  try {
+    await host.waitFor(async () => (await keysSeen(host)).filter((k) => k.code === "KeyN" && k.repeat).length >= 3, {
+      message: "repeats of the held Ctrl+N",
+    });
+  } finally {
+    host.xdotool("keyup", "ctrl+Arabic_alefmaksura");
+  }
+  await host.waitFor(async () => (await rowCount(host)) >= 2, { message: "a conversation from the held Ctrl+N" });
+  await expectSteady(() => rowCount(host), 2);
 });
 
 /** The sizes of the frame's parts, for the screenshots' record. */

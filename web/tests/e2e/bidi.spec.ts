@@ -1,0 +1,96 @@
+// A user's own text reads in its own direction, whatever the interface's: the fields that take
+// it follow what is typed, and the places that show it beside interface text isolate it.
+import type { Locator, Page } from "@playwright/test";
+import { expect, test } from "./fixtures";
+import type { ChatPage } from "./pages/ChatPage";
+import { ConversationPage } from "./pages/ConversationPage";
+import { SettingsPanel } from "./pages/SettingsPanel";
+import { conversationWith } from "./support/languageCases";
+import { LANGUAGES } from "./support/languages";
+import { startSignedIn } from "./support/signedIn";
+
+/** Where on the screen the first and the last character of an element's text are drawn. */
+const ends = (element: Locator) =>
+  element.evaluate((node) => {
+    const text = node.firstChild?.nodeType === Node.TEXT_NODE ? node.firstChild : document.createTreeWalker(node, NodeFilter.SHOW_TEXT).nextNode()!;
+    const at = (index: number) => {
+      const range = document.createRange();
+      range.setStart(text, index);
+      range.setEnd(text, index + 1);
+      return range.getBoundingClientRect().left;
+    };
+    return { first: at(0), last: at(text.textContent!.length - 1) };
+  });
+
+const direction = (element: Locator) => element.evaluate((node) => getComputedStyle(node).direction);
+
+interface Field {
+  name: string;
+  open: (page: Page, chat: ChatPage, view: ConversationPage) => Promise<Locator>;
+}
+
+const FIELDS: Field[] = [
+  { name: "the composer", open: async (_, __, view) => view.field },
+  { name: "the sidebar search", open: async (_, chat) => chat.search },
+  {
+    name: "the rename field",
+    async open(_, chat) {
+      await chat.rows.first().hover();
+      await chat.rows.first().getByTitle(chat.t.rename, { exact: true }).click();
+      return chat.renameField;
+    },
+  },
+  {
+    name: "the message editor",
+    async open(_, __, view) {
+      await (await view.action(view.rows.first(), view.t.editMessage)).click();
+      return view.editor;
+    },
+  },
+  {
+    name: "the profile's name field",
+    async open(page, chat) {
+      await chat.settings.click();
+      return new SettingsPanel(page, chat.t).displayName;
+    },
+  },
+  {
+    name: "the profile's e-mail field",
+    async open(page, chat) {
+      await chat.settings.click();
+      return new SettingsPanel(page, chat.t).email;
+    },
+  },
+];
+
+// Text in the other script than the interface's, ending in a neutral character.
+const TYPED = { en: ["مرحبا؟", "rtl"], ar: ["What is React?", "ltr"] } as const;
+
+for (const lang of LANGUAGES) {
+  for (const field of FIELDS) {
+    test(`[${lang.code}] ${field.name} takes the direction of the text typed into it`, async ({ page, store }) => {
+      const chat = await startSignedIn(page, store, lang);
+      const view = new ConversationPage(page, lang.t);
+      // A message in the interface's script: the editor does not take its direction from it.
+      await conversationWith(store, lang.code === "ar" ? "مرحبا" : "hello");
+      const input = await field.open(page, chat, view);
+      const [text, dir] = TYPED[lang.code];
+      await input.fill(text);
+      expect(await direction(input)).toBe(dir);
+    });
+  }
+}
+
+test("[ar] an English title keeps its question mark and its ellipsis at its end in the sidebar", async ({ page, store }) => {
+  const lang = LANGUAGES[1];
+  const chat = await startSignedIn(page, store, lang);
+  await conversationWith(store, "What is React?");
+  await conversationWith(store, "Explain the difference between let and const in JavaScript");
+  const [long, short] = await chat.rowTitles.all();
+  await expect(short).toHaveText("What is React?");
+  const drawn = await ends(short);
+  expect(drawn.last).toBeGreaterThan(drawn.first);
+  await expect(long).toHaveText("Explain the difference between let and c...");
+  const cut = await ends(long);
+  expect(cut.last).toBeGreaterThan(cut.first);
+});
