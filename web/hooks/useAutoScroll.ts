@@ -21,9 +21,16 @@ export function scrollToEnd(end: RefObject<HTMLElement | null>): void {
 
 /**
  * Keeps the newest message in sight: scrolls smoothly to the end marker after the first render
- * and after each render in which the message count, the typing state or the last text changed.
- * Switching to a conversation that shows the same count and last text therefore does not scroll.
+ * and after each render in which the message count, the typing state, the last text or the length
+ * of the last reasoning changed. Switching to a conversation that shows the same count and last
+ * text therefore does not scroll.
  */
-export function useAutoScroll(end: RefObject<HTMLElement | null>, count: number, isTyping: boolean, lastText: string): void {
-  useEffect(() => scrollToEnd(end), [end, count, isTyping, lastText]);
+export function useAutoScroll(
+  end: RefObject<HTMLElement | null>,
+  count: number,
+  isTyping: boolean,
+  lastText: string,
+  lastReasoning = 0,
+): void {
+  useEffect(() => scrollToEnd(end), [end, count, isTyping, lastText, lastReasoning]);
 }

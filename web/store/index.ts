@@ -5,6 +5,7 @@ import type {
   FontSize,
   Language,
   Message,
+  PendingReply,
   Role,
   Theme,
   Toast,
@@ -24,11 +25,14 @@ const MIN_PASSWORD_LENGTH = 6;
 
 declare global {
   /**
-   * Handle of the most recently started reveal timer. The chat page's stop action
-   * reads it, clears the timer and deletes the property.
+   * Handle of the most recently started reveal timer, for tools that end a reveal from outside
+   * the page's own controls; removed when that reveal is stopped or cancelled.
    */
   var __streamInterval: ReturnType<typeof setInterval> | undefined;
 }
+
+/** What a new message may carry besides its role and text. */
+export type MessageFields = Partial<Omit<Message, "id" | "role" | "content">>;
 
 export interface AppData {
   isAuthenticated: boolean;
@@ -40,7 +44,10 @@ export interface AppData {
   isSettingsOpen: boolean;
   theme: Theme;
   language: Language;
+  /** True exactly while `pendingReplies` holds a reply (or set by hand). */
   isTyping: boolean;
+  /** The replies on their way, by the id of the message they write into. */
+  pendingReplies: Readonly<Record<string, PendingReply>>;
   /** Oldest first. */
   toasts: Toast[];
   showScrollToBottom: boolean;
@@ -66,12 +73,28 @@ export interface AppActions {
   clearAllConversations: () => void;
 
   addMessage: (conversationId: string, role: Role, content: string) => void;
+  /** Appends a message with more than its text and returns its id. */
+  insertMessage: (conversationId: string, role: Role, content: string, fields?: MessageFields) => string;
   updateMessage: (conversationId: string, messageId: string, content: string) => void;
+  /** Changes a message's fields in place; the conversation keeps its updatedAt. */
+  patchMessage: (conversationId: string, messageId: string, fields: MessageFields & { content?: string }) => void;
   setMessageStreaming: (conversationId: string, messageId: string, isStreaming: boolean) => void;
   deleteMessage: (conversationId: string, messageId: string) => void;
   regenerateMessage: (conversationId: string, messageId: string) => void;
   editUserMessage: (conversationId: string, messageId: string, newContent: string) => void;
+  /**
+   * Drops the messages from `messageId` on, or only those after it when `edited` gives it new
+   * text; false when there is no such message.
+   */
+  rewindConversation: (conversationId: string, messageId: string, edited?: string) => boolean;
   streamAIResponse: (conversationId: string, fullText: string) => void;
+
+  /** Records a reply on its way: isTyping is true until it ends or is cancelled. */
+  beginReply: (messageId: string, reply: PendingReply) => void;
+  /** Forgets a reply that has ended by itself. */
+  endReply: (messageId: string) => void;
+  /** Ends the chosen replies now (each keeps what it has shown); returns how many. */
+  cancelReplies: (which: (reply: PendingReply) => boolean) => number;
 
   toggleSidebar: () => void;
   setSidebarOpen: (open: boolean) => void;
@@ -102,6 +125,7 @@ const initialData: AppData = {
   theme: "dark",
   language: "en",
   isTyping: false,
+  pendingReplies: {},
   toasts: [],
   showScrollToBottom: false,
   fontSize: "medium",
@@ -157,6 +181,12 @@ function titleFromFirstMessage(content: string): string {
   return chars.length > TITLE_MAX_CHARS ? `${chars.slice(0, TITLE_MAX_CHARS).join("")}...` : content;
 }
 
+/** The pending replies without one; isTyping follows. */
+function withoutReply(state: AppData, messageId: string): Pick<AppData, "pendingReplies" | "isTyping"> {
+  const { [messageId]: _ended, ...rest } = state.pendingReplies;
+  return { pendingReplies: rest, isTyping: Object.keys(rest).length > 0 };
+}
+
 function definedFields<T extends object>(fields: Partial<T>): Partial<T> {
   return Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined)) as Partial<T>;
 }
@@ -186,8 +216,10 @@ export const useAppStore = create<AppState>()((set, get) => {
       return true;
     },
 
-    logout: () =>
-      set({ isAuthenticated: false, user: null, conversations: [], activeConversationId: null }),
+    logout: () => {
+      set({ isAuthenticated: false, user: null, conversations: [], activeConversationId: null });
+      get().cancelReplies(() => true);
+    },
 
     updateProfile: (fields) =>
       set((state) => (state.user ? { user: { ...state.user, ...definedFields(fields) } } : state)),
@@ -226,6 +258,7 @@ export const useAppStore = create<AppState>()((set, get) => {
         }
         return { conversations, activeConversationId };
       });
+      get().cancelReplies((reply) => reply.conversationId === conversationId);
       get().addToast("info", "Conversation deleted");
     },
 
@@ -238,21 +271,29 @@ export const useAppStore = create<AppState>()((set, get) => {
 
     clearAllConversations: () => {
       set({ conversations: [], activeConversationId: null });
+      get().cancelReplies(() => true);
       get().addToast("info", "All conversations cleared");
     },
 
     addMessage: (conversationId, role, content) => {
+      get().insertMessage(conversationId, role, content);
+    },
+
+    insertMessage: (conversationId, role, content, fields) => {
       const now = new Date();
-      const message: Message = { id: generateId(), role, content, timestamp: now, isStreaming: false };
+      const message: Message = { id: generateId(), role, content, timestamp: now, isStreaming: false, ...fields };
+      // A message of files alone is named after its first file.
+      const titleText = content || (fields?.attachments?.[0]?.name ?? "");
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) => ({
           ...c,
           title:
-            c.messages.length === 0 && role === "user" ? titleFromFirstMessage(content) : c.title,
+            c.messages.length === 0 && role === "user" ? titleFromFirstMessage(titleText) : c.title,
           messages: [...c.messages, message],
           updatedAt: new Date(now),
         })),
       );
+      return message.id;
     },
 
     updateMessage: (conversationId, messageId, content) =>
@@ -261,6 +302,11 @@ export const useAppStore = create<AppState>()((set, get) => {
           ...withMessage(c, messageId, (m) => ({ ...m, content })),
           updatedAt: new Date(),
         })),
+      ),
+
+    patchMessage: (conversationId, messageId, fields) =>
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => withMessage(c, messageId, (m) => ({ ...m, ...fields }))),
       ),
 
     setMessageStreaming: (conversationId, messageId, isStreaming) =>
@@ -283,26 +329,23 @@ export const useAppStore = create<AppState>()((set, get) => {
       ),
 
     regenerateMessage: (conversationId, messageId) => {
-      const conversation = get().conversations.find((c) => c.id === conversationId);
-      const index = conversation?.messages.findIndex((m) => m.id === messageId) ?? -1;
-      if (!conversation || index < 0) return;
-      const kept = conversation.messages.slice(0, index);
-      setConversations((list) =>
-        replaceConversation(list, conversationId, (c) => ({
-          ...c,
-          messages: kept,
-          updatedAt: new Date(),
-        })),
-      );
-      get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      if (get().rewindConversation(conversationId, messageId)) {
+        get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      }
     },
 
     editUserMessage: (conversationId, messageId, newContent) => {
+      if (get().rewindConversation(conversationId, messageId, newContent)) {
+        get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      }
+    },
+
+    rewindConversation: (conversationId, messageId, edited) => {
       const conversation = get().conversations.find((c) => c.id === conversationId);
       const index = conversation?.messages.findIndex((m) => m.id === messageId) ?? -1;
-      if (!conversation || index < 0) return;
-      const edited: Message = { ...conversation.messages[index], content: newContent };
-      const kept = [...conversation.messages.slice(0, index), edited];
+      if (!conversation || index < 0) return false;
+      const kept = conversation.messages.slice(0, index);
+      if (edited !== undefined) kept.push({ ...conversation.messages[index], content: edited });
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) => ({
           ...c,
@@ -310,12 +353,10 @@ export const useAppStore = create<AppState>()((set, get) => {
           updatedAt: new Date(),
         })),
       );
-      get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      return true;
     },
 
     streamAIResponse: (conversationId, fullText) => {
-      set({ isTyping: true });
-
       const now = new Date();
       const messageId = generateId();
       const placeholder: Message = {
@@ -349,11 +390,33 @@ export const useAppStore = create<AppState>()((set, get) => {
         // Ends even when the conversation is gone meanwhile: isTyping is always reset.
         clearInterval(timer);
         set((state) => ({
-          isTyping: false,
+          ...withoutReply(state, messageId),
           conversations: reveal(state.conversations, (m) => ({ ...m, content, isStreaming: false })),
         }));
       }, STREAM_TICK_MS);
       globalThis.__streamInterval = timer;
+      get().beginReply(messageId, {
+        conversationId,
+        cancel: () => {
+          clearInterval(timer);
+          if (globalThis.__streamInterval === timer) delete globalThis.__streamInterval;
+          setConversations((list) => reveal(list, (m) => ({ ...m, isStreaming: false })));
+        },
+      });
+    },
+
+    beginReply: (messageId, reply) =>
+      set((state) => ({ pendingReplies: { ...state.pendingReplies, [messageId]: reply }, isTyping: true })),
+
+    endReply: (messageId) =>
+      set((state) => (messageId in state.pendingReplies ? withoutReply(state, messageId) : state)),
+
+    cancelReplies: (which) => {
+      const chosen = Object.entries(get().pendingReplies).filter(([, reply]) => which(reply));
+      // Forgotten first: a reply's cancel may look at what is still pending.
+      for (const [messageId] of chosen) get().endReply(messageId);
+      for (const [, reply] of chosen) reply.cancel();
+      return chosen.length;
     },
 
     toggleSidebar: () => set((state) => ({ isSidebarOpen: !state.isSidebarOpen })),
