@@ -91,8 +91,18 @@ export async function signIn(host: Host): Promise<void> {
  * store among its hook's dependencies.
  */
 export function storeAct(host: Host, action: string, ...args: unknown[]): Promise<unknown> {
+  return inStore(host, action, args);
+}
+
+/** A field of the state store, as JSON (dates as their ISO text). */
+export function storeRead(host: Host, field: string): Promise<unknown> {
+  return inStore(host, field, null);
+}
+
+/** Runs the action `name` with `args`, or reads the field `name` when `args` is null. */
+function inStore(host: Host, name: string, args: unknown[] | null): Promise<unknown> {
   return host.run(
-    (name: string, values: unknown[]) => {
+    (member: string, values: unknown[] | null) => {
       type Api = { getState(): Record<string, unknown>; setState: unknown };
       type Hook = { memoizedState: unknown; next: Hook | null };
       type Fiber = { memoizedState: unknown; return: Fiber | null };
@@ -109,14 +119,15 @@ export function storeAct(host: Host, action: string, ...args: unknown[]): Promis
           const state = hook.memoizedState;
           // A memoised callback: [callback, [store, selector]].
           if (Array.isArray(state) && Array.isArray(state[1]) && isStore(state[1][0])) {
-            const result = (state[1][0].getState()[name] as (...a: unknown[]) => unknown)(...values);
+            const field = state[1][0].getState()[member];
+            const result = values === null ? field : (field as (...a: unknown[]) => unknown)(...values);
             return result === undefined ? null : result;
           }
         }
       }
       throw new Error("no store subscription above the workspace");
     },
-    action,
+    name,
     args,
   );
 }
