@@ -64,6 +64,8 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     cancelFrame?.();
     cancelFrame = null;
     patch({ ...gathered(), isStreaming: false, modelReply: info, ...(failure && { failure }) });
+    // The bridge keeps this reply's callback for good: it must not keep the text as well.
+    content = reasoning = "";
     store.getState().endReply(messageId);
     if (failure) {
       const { language, addToast } = store.getState();
@@ -73,13 +75,16 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
 
   const onEvent = (event: ReplyEvent) => {
     switch (event.type) {
+      // What comes after a stop was already on its way: it is not shown.
       case "text":
+        if (over) break;
         content += event.text;
-        if (!over) gather();
+        gather();
         break;
       case "reasoning":
+        if (over) break;
         reasoning += event.text;
-        if (!over) gather();
+        gather();
         break;
       case "usage":
         info = { ...info };
@@ -98,8 +103,8 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
   store.getState().beginReply(messageId, {
     conversationId,
     cancel: () => {
-      finish();
       cancelReply(messageId).catch(() => {});
+      finish();
     },
   });
   startReply(messageId, messages, onEvent).catch((error: unknown) =>

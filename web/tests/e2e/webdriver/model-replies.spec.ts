@@ -40,12 +40,13 @@ async function messages(host: Host): Promise<StoredMessage[]> {
   return (conversations as { id: string; messages: StoredMessage[] }[]).find((c) => c.id === active)?.messages ?? [];
 }
 
-/** Waits until the last message is a reply that has ended, and returns it. */
-function endedReply(host: Host, what: string): Promise<StoredMessage> {
+/** Waits until the conversation holds `count` messages, the last a reply that has ended, and returns that reply. */
+function endedReply(host: Host, count: number, what: string): Promise<StoredMessage> {
   return host.waitFor<StoredMessage | null>(
     async () => {
-      const last = (await messages(host)).at(-1);
-      return last?.role === "assistant" && !last.isStreaming ? last : null;
+      const shown = await messages(host);
+      const last = shown.at(-1);
+      return shown.length === count && last?.role === "assistant" && !last.isStreaming ? last : null;
     },
     { timeoutMs: 20_000, message: what },
   ) as Promise<StoredMessage>;
@@ -89,6 +90,8 @@ const fill = (host: Host, selector: string, value: string) =>
   );
 
 interface Step {
+  /** How many frames the page had drawn by then. */
+  frame: number;
   typing: boolean;
   /** The last row's text when the assistant wrote it. */
   text: string | null;
@@ -100,7 +103,13 @@ const traceReplies = (host: Host, stopTitle: string) =>
   host.run((title: string) => {
     const w = window as unknown as { __replyTrace?: { steps: unknown[]; observer: MutationObserver } };
     w.__replyTrace?.observer.disconnect();
-    const steps: { typing: boolean; text: string | null; stop: boolean }[] = [];
+    const steps: { typing: boolean; text: string | null; stop: boolean; frame?: number }[] = [];
+    let frame = 0;
+    const count = () => {
+      frame++;
+      requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
     const record = () => {
       const rows = document.querySelectorAll<HTMLElement>('[data-testid="message-row"]');
       const last = rows[rows.length - 1];
@@ -110,7 +119,7 @@ const traceReplies = (host: Host, stopTitle: string) =>
         stop: document.querySelector(`[title="${title}"]`) !== null,
       };
       const previous = steps.at(-1);
-      if (!previous || previous.typing !== step.typing || previous.text !== step.text || previous.stop !== step.stop) steps.push(step);
+      if (!previous || previous.typing !== step.typing || previous.text !== step.text || previous.stop !== step.stop) steps.push({ ...step, frame });
     };
     record();
     const observer = new MutationObserver(record);
@@ -128,7 +137,7 @@ function expectGrowth(steps: Step[], final: string): void {
   const texts = shown.map((s) => s.text!);
   expect(texts.at(-1)).toBe(final);
   texts.forEach((text, i) => expect(text.startsWith(texts[i - 1] ?? ""), `${JSON.stringify(texts[i - 1])} grows into ${JSON.stringify(text)}`).toBe(true));
-  expect(texts.length, `the text grows in place: ${JSON.stringify(texts)}`).toBeGreaterThanOrEqual(2);
+  expect(texts.length, `the text grows in place (frames drawn by then as "frame"): ${JSON.stringify(shown)}`).toBeGreaterThanOrEqual(2);
   for (const step of shown) expect(step.typing, "no typing dots once text shows").toBe(false);
   for (const step of shown.filter((s) => s.text !== final)) expect(step.stop, "the stop button while the text grows").toBe(true);
 }
@@ -139,9 +148,10 @@ test("replies stream in English and in Arabic with the conversation as context; 
   const id = await storeAct(host, "createConversation");
   await storeAct(host, "addMessage", id, "user", "Earlier question");
   await storeAct(host, "addMessage", id, "assistant", "Earlier answer");
+  await host.waitFor(() => host.run((q: string) => document.querySelectorAll(q).length === 2, ROW), { message: "the earlier messages" });
   await connectModel(host, server);
-  // A piece every 300 ms: frames see the text grow even on a loaded machine.
-  await server.scenario("pings", { gap_ms: 150 });
+  // A piece every 600 ms: frames see the text grow even on a loaded machine, where they come seldom.
+  await server.scenario("pings", { gap_ms: 300 });
 
   const cases = [
     { lang: "en", t: en, layout: "us", text: "Hello from the desktop", footer: `echo · 8 ${en.tokens}` },
@@ -155,7 +165,8 @@ test("replies stream in English and in Arabic with the conversation as context; 
     await typeAndSend(host, text);
 
     // Byte for byte what the server sent: it echoes the message.
-    expect((await endedReply(host, `the reply in ${lang}`)).content).toBe(text);
+    expect((await endedReply(host, 4 + 2 * i, `the reply in ${lang}`)).content).toBe(text);
+    await textOnceShown(host, `${LAST_ROW} [data-testid="message-bubble"]`, (shown) => shown === text, "the whole reply");
     expectGrowth(await traced(host), text);
     await textOnceShown(host, `${LAST_ROW} [data-testid="reply-footer"]`, (shown) => shown.startsWith(footer), "the footer");
     // Earlier messages go with each request as context, oldest first.
@@ -170,7 +181,7 @@ test("replies stream in English and in Arabic with the conversation as context; 
 
   expect(await host.call("model.disconnect")).toMatchObject({ ok: { connected: false } });
   await typeAndSend(host, "بعد");
-  expect((await endedReply(host, "the placeholder reply")).content).toBe(SEND_REPLY);
+  expect((await endedReply(host, 8, "the placeholder reply")).content).toBe(SEND_REPLY);
   expect(await server.chatRequests()).toHaveLength(2);
 });
 
@@ -197,11 +208,11 @@ test("stop ends the request at once and keeps the text; regenerate and edit ask 
   await server.scenario("echo");
   await fill(host, FIELD, "Second question");
   host.xdotool("key", "Return");
-  expect((await endedReply(host, "the second reply")).content).toBe("Second question");
+  expect((await endedReply(host, 4, "the second reply")).content).toBe("Second question");
 
   // Regenerate: the same conversation again, without the reply it replaces.
   await clickUntil(host, `${LAST_ROW} [title="${en.regenerate}"]`, async () => (await server.chatRequests()).length === 3, "the regenerate");
-  expect((await endedReply(host, "the regenerated reply")).content).toBe("Second question");
+  expect((await endedReply(host, 4, "the regenerated reply")).content).toBe("Second question");
   const context = [
     { role: "user", content: "Stop me" },
     { role: "assistant", content: kept },
@@ -214,7 +225,7 @@ test("stop ends the request at once and keeps the text; regenerate and edit ask 
   await clickUntil(host, `${firstQuestion} [title="${en.editMessage}"]`, () => host.run(() => document.querySelector('[data-testid="message-editor"]') !== null), "the editor");
   await fill(host, '[data-testid="message-editor"]', "Edited question");
   await clickUntil(host, `[title="${en.saveEdit}"]`, async () => (await server.chatRequests()).length === 4, "the edit's request");
-  expect((await endedReply(host, "the reply to the edit")).content).toBe("Edited question");
+  expect((await endedReply(host, 2, "the reply to the edit")).content).toBe("Edited question");
   expect((await server.chatRequests())[3].messages).toEqual([{ role: "user", content: "Edited question" }]);
   expect((await messages(host)).map((m) => m.content)).toEqual(["Edited question", "Edited question"]);
 });
@@ -229,21 +240,26 @@ test("a refused key shows in the reply and a toast with Retry, which answers onc
   await storeAct(host, "setLanguage", "ar");
   await fill(host, FIELD, "سؤال");
   host.xdotool("key", "Return");
+  // A toast lasts 3 s: watched for from the send on.
+  const toast = host.waitFor(
+    async () => ((await storeRead(host, "toasts")) as { message: string }[]).some((t) => t.message === ar.replyFailedUnauthorized),
+    { timeoutMs: 20_000, intervalMs: 50, message: "the toast" },
+  );
 
-  const failed = await endedReply(host, "the failed reply");
+  const failed = await endedReply(host, 2, "the failed reply");
   expect(failed).toMatchObject({ content: "", failure: { kind: "unauthorized" } });
   expect(failed.failure!.detail).not.toBe("");
   const notice = `${LAST_ROW} [data-testid="reply-failure"]`;
   const said = await textOnceShown(host, notice, (shown) => shown.includes(ar.replyFailedUnauthorized), "the failure in Arabic");
   expect(said).toContain(failed.failure!.detail);
   expect(said).toContain(ar.retry);
-  await textOnceShown(host, '[data-testid="toast"]', (shown) => shown.includes(ar.replyFailedUnauthorized), "the toast");
+  await toast;
   expect((await messages(host))[0]).toMatchObject({ role: "user", content: "سؤال" });
 
   // The server recovers, and thinks before it answers.
   await server.scenario("reasoning-content");
   await clickUntil(host, `${notice} button`, async () => (await server.chatRequests()).length === 2, "the retry");
-  const answered = await endedReply(host, "the retried reply");
+  const answered = await endedReply(host, 2, "the retried reply");
   expect(answered).toMatchObject({ content: "سؤال", reasoning: "Thinking it over." });
   expect(answered.failure).toBeUndefined();
   expect((await server.chatRequests())[1].messages).toEqual([{ role: "user", content: "سؤال" }]);
@@ -282,7 +298,7 @@ test("text files go with the message as fenced blocks and others are refused at 
   await fill(host, FIELD, "Summarise ![chart](https://example.com/chart.png)");
   host.xdotool("key", "Return");
   const sent = "Summarise ![chart](https://example.com/chart.png)\n\nnotes.md\n````\nline with ``` inside\n````";
-  expect((await endedReply(host, "the reply")).content).toBe(sent);
+  expect((await endedReply(host, 2, "the reply")).content).toBe(sent);
   expect((await server.chatRequests())[0].messages).toEqual([{ role: "user", content: sent }]);
   await textOnceShown(host, `${ROW}:nth-child(1) [data-testid="message-attachments"]`, (shown) => shown.includes("notes.md"), "the file's chip");
 
