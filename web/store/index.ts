@@ -1,5 +1,7 @@
 import { create } from "zustand";
 import { generateId } from "@/lib/utils";
+import { replaceConversation, withMessage } from "./records";
+import { replyActions } from "./replies";
 import type {
   Conversation,
   FontSize,
@@ -19,17 +21,9 @@ export const NEW_CHAT_TITLE = "New Chat";
 /** The fixed reply of regenerate and edit-and-resubmit (no model is contacted). */
 export const REGENERATED_REPLY = "This feature will be connected to an AI backend soon. Stay tuned!";
 export const TOAST_LIFETIME_MS = 3000;
-export const STREAM_TICK_MS = 15;
+export { STREAM_TICK_MS } from "./replies";
 const TITLE_MAX_CHARS = 40;
 const MIN_PASSWORD_LENGTH = 6;
-
-declare global {
-  /**
-   * Handle of the most recently started reveal timer, for tools that end a reveal from outside
-   * the page's own controls; removed when that reveal is stopped or cancelled.
-   */
-  var __streamInterval: ReturnType<typeof setInterval> | undefined;
-}
 
 /** What a new message may carry besides its role and text. */
 export type MessageFields = Partial<Omit<Message, "id" | "role" | "content">>;
@@ -115,6 +109,8 @@ export interface AppActions {
 
 export type AppState = AppData & AppActions;
 
+export type SetConversations = (change: (list: Conversation[]) => Conversation[]) => void;
+
 const initialData: AppData = {
   isAuthenticated: false,
   user: null,
@@ -136,55 +132,10 @@ const initialData: AppData = {
   notifications: true,
 };
 
-// Records are values: a change puts a copy in place of the changed record and
-// returns the original list or record when nothing changed, so subscribers to
-// untouched parts keep the identities they compare.
-
-function replaceConversation(
-  list: Conversation[],
-  id: string,
-  change: (conversation: Conversation) => Conversation,
-): Conversation[] {
-  const index = list.findIndex((c) => c.id === id);
-  if (index < 0) return list;
-  const changed = change(list[index]);
-  if (changed === list[index]) return list;
-  const next = list.slice();
-  next[index] = changed;
-  return next;
-}
-
-function replaceMessage(
-  list: Message[],
-  id: string,
-  change: (message: Message) => Message,
-): Message[] {
-  const index = list.findIndex((m) => m.id === id);
-  if (index < 0) return list;
-  const next = list.slice();
-  next[index] = change(list[index]);
-  return next;
-}
-
-function withMessage(
-  conversation: Conversation,
-  messageId: string,
-  change: (message: Message) => Message,
-): Conversation {
-  const messages = replaceMessage(conversation.messages, messageId, change);
-  return messages === conversation.messages ? conversation : { ...conversation, messages };
-}
-
 /** Counts characters by code point so an emoji is never cut in half. */
 function titleFromFirstMessage(content: string): string {
   const chars = Array.from(content);
   return chars.length > TITLE_MAX_CHARS ? `${chars.slice(0, TITLE_MAX_CHARS).join("")}...` : content;
-}
-
-/** The pending replies without one; isTyping follows. */
-function withoutReply(state: AppData, messageId: string): Pick<AppData, "pendingReplies" | "isTyping"> {
-  const { [messageId]: _ended, ...rest } = state.pendingReplies;
-  return { pendingReplies: rest, isTyping: Object.keys(rest).length > 0 };
 }
 
 function definedFields<T extends object>(fields: Partial<T>): Partial<T> {
@@ -193,7 +144,7 @@ function definedFields<T extends object>(fields: Partial<T>): Partial<T> {
 
 export const useAppStore = create<AppState>()((set, get) => {
   /** Applies a change to the conversation list; no update at all when it keeps the list. */
-  const setConversations = (change: (list: Conversation[]) => Conversation[]) =>
+  const setConversations: SetConversations = (change) =>
     set((state) => {
       const conversations = change(state.conversations);
       return conversations === state.conversations ? state : { conversations };
@@ -356,68 +307,7 @@ export const useAppStore = create<AppState>()((set, get) => {
       return true;
     },
 
-    streamAIResponse: (conversationId, fullText) => {
-      const now = new Date();
-      const messageId = generateId();
-      const placeholder: Message = {
-        id: messageId,
-        role: "assistant",
-        content: "",
-        timestamp: now,
-        isStreaming: true,
-      };
-      setConversations((list) =>
-        replaceConversation(list, conversationId, (c) => ({
-          ...c,
-          messages: [...c.messages, placeholder],
-          updatedAt: new Date(now),
-        })),
-      );
-
-      // Revealed by code point so a tick never shows half of an emoji.
-      const chars = Array.from(fullText);
-      let shown = 0;
-      const reveal = (list: Conversation[], change: (m: Message) => Message) =>
-        replaceConversation(list, conversationId, (c) => withMessage(c, messageId, change));
-
-      const timer = setInterval(() => {
-        shown = Math.min(shown + Math.floor(Math.random() * 3) + 2, chars.length);
-        const content = chars.slice(0, shown).join("");
-        if (shown < chars.length) {
-          setConversations((list) => reveal(list, (m) => ({ ...m, content })));
-          return;
-        }
-        // Ends even when the conversation is gone meanwhile: isTyping is always reset.
-        clearInterval(timer);
-        set((state) => ({
-          ...withoutReply(state, messageId),
-          conversations: reveal(state.conversations, (m) => ({ ...m, content, isStreaming: false })),
-        }));
-      }, STREAM_TICK_MS);
-      globalThis.__streamInterval = timer;
-      get().beginReply(messageId, {
-        conversationId,
-        cancel: () => {
-          clearInterval(timer);
-          if (globalThis.__streamInterval === timer) delete globalThis.__streamInterval;
-          setConversations((list) => reveal(list, (m) => ({ ...m, isStreaming: false })));
-        },
-      });
-    },
-
-    beginReply: (messageId, reply) =>
-      set((state) => ({ pendingReplies: { ...state.pendingReplies, [messageId]: reply }, isTyping: true })),
-
-    endReply: (messageId) =>
-      set((state) => (messageId in state.pendingReplies ? withoutReply(state, messageId) : state)),
-
-    cancelReplies: (which) => {
-      const chosen = Object.entries(get().pendingReplies).filter(([, reply]) => which(reply));
-      // Forgotten first: a reply's cancel may look at what is still pending.
-      for (const [messageId] of chosen) get().endReply(messageId);
-      for (const [, reply] of chosen) reply.cancel();
-      return chosen.length;
-    },
+    ...replyActions(set, get, setConversations),
 
     toggleSidebar: () => set((state) => ({ isSidebarOpen: !state.isSidebarOpen })),
     setSidebarOpen: (open) => set({ isSidebarOpen: open }),
