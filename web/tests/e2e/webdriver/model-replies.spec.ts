@@ -65,6 +65,25 @@ function textOnceShown(host: Host, selector: string, check: (text: string) => bo
   );
 }
 
+/**
+ * Waits until the page draws frames again: on a loaded machine the first seconds of the workspace
+ * may pass without one, and a reply's text is drawn frame by frame.
+ */
+const framesFlowing = (host: Host) =>
+  host.waitFor(
+    () =>
+      host.run(
+        () =>
+          new Promise<boolean>((resolve) => {
+            let frames = 0;
+            const next = () => (++frames === 10 ? resolve(true) : requestAnimationFrame(next));
+            requestAnimationFrame(next);
+            setTimeout(() => resolve(false), 1000);
+          }),
+      ),
+    { timeoutMs: 30_000, message: "the page to draw frames" },
+  );
+
 /** Types into the composer on the real keyboard and presses Enter. */
 async function typeAndSend(host: Host, text: string): Promise<void> {
   const focused = () => host.run((q: string) => document.activeElement?.matches(q) ?? false, FIELD);
@@ -150,6 +169,7 @@ test("replies stream in English and in Arabic with the conversation as context; 
   await storeAct(host, "addMessage", id, "assistant", "Earlier answer");
   await host.waitFor(() => host.run((q: string) => document.querySelectorAll(q).length === 2, ROW), { message: "the earlier messages" });
   await connectModel(host, server);
+  await framesFlowing(host);
   // A piece every 600 ms: frames see the text grow even on a loaded machine, where they come seldom.
   await server.scenario("pings", { gap_ms: 300 });
 
@@ -188,10 +208,11 @@ test("replies stream in English and in Arabic with the conversation as context; 
 test("stop ends the request at once and keeps the text; regenerate and edit ask again with the conversation up to there", async ({ host, server }) => {
   await signIn(host);
   await connectModel(host, server);
+  await framesFlowing(host);
   await server.scenario("slow", { gap_ms: 40 });
   const full = "Stop me".repeat(100);
   await typeAndSend(host, "Stop me");
-  await host.waitFor(async () => ((await messages(host)).at(-1)?.content.length ?? 0) > 30, { message: "some of the slow reply" });
+  await host.waitFor(async () => ((await messages(host)).at(-1)?.content.length ?? 0) > 30, { timeoutMs: 20_000, message: "some of the slow reply" });
 
   // Enter does not send while the reply streams in this conversation.
   await fill(host, FIELD, "not now");
@@ -236,6 +257,7 @@ test("a refused key shows in the reply and a toast with Retry, which answers onc
 }) => {
   await signIn(host);
   await connectModel(host, server);
+  await framesFlowing(host);
   await server.scenario("401");
   await storeAct(host, "setLanguage", "ar");
   await fill(host, FIELD, "سؤال");
@@ -280,6 +302,7 @@ test("a refused key shows in the reply and a toast with Retry, which answers onc
 test("text files go with the message as fenced blocks and others are refused at once; a reply's images are links, never fetched", async ({ host, server }) => {
   await signIn(host);
   await connectModel(host, server);
+  await framesFlowing(host);
   const notes = "line with ``` inside\n";
   // Picked as the file chooser would: WebDriver cancels every real chooser.
   await host.run((text: string) => {
