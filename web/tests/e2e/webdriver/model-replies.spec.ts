@@ -7,7 +7,7 @@ import { SEND_REPLY } from "../../../lib/replyFlow";
 import { test as base, expect } from "./fixtures";
 import type { Host } from "./harness";
 import { ModelServer, connectModel } from "./modelServer";
-import { clickUntil, signIn, storeAct, storeRead } from "./workspace";
+import { clickUntil, motionsDone, signIn, storeAct, storeRead } from "./workspace";
 
 const test = base.extend<{ server: ModelServer }>({
   // eslint-disable-next-line no-empty-pattern
@@ -83,6 +83,12 @@ const framesFlowing = (host: Host) =>
       ),
     { timeoutMs: 30_000, message: "the page to draw frames" },
   );
+
+/** A real click once the rows have stopped moving: one aimed at a row still rising into place lands beside it. */
+async function clickSettled(host: Host, selector: string, done: () => Promise<boolean>, what: string): Promise<void> {
+  await motionsDone(host);
+  await clickUntil(host, selector, done, what);
+}
 
 /** Types into the composer on the real keyboard and presses Enter. */
 async function typeAndSend(host: Host, text: string): Promise<void> {
@@ -232,7 +238,7 @@ test("stop ends the request at once and keeps the text; regenerate and edit ask 
   expect((await endedReply(host, 4, "the second reply")).content).toBe("Second question");
 
   // Regenerate: the same conversation again, without the reply it replaces.
-  await clickUntil(host, `${LAST_ROW} [title="${en.regenerate}"]`, async () => (await server.chatRequests()).length === 3, "the regenerate");
+  await clickSettled(host, `${LAST_ROW} [title="${en.regenerate}"]`, async () => (await server.chatRequests()).length === 3, "the regenerate");
   expect((await endedReply(host, 4, "the regenerated reply")).content).toBe("Second question");
   const context = [
     { role: "user", content: "Stop me" },
@@ -243,9 +249,9 @@ test("stop ends the request at once and keeps the text; regenerate and edit ask 
 
   // Edit the first question: what followed it goes, and the model answers the new text alone.
   const firstQuestion = `${ROW}:nth-child(1)`;
-  await clickUntil(host, `${firstQuestion} [title="${en.editMessage}"]`, () => host.run(() => document.querySelector('[data-testid="message-editor"]') !== null), "the editor");
+  await clickSettled(host, `${firstQuestion} [title="${en.editMessage}"]`, () => host.run(() => document.querySelector('[data-testid="message-editor"]') !== null), "the editor");
   await fill(host, '[data-testid="message-editor"]', "Edited question");
-  await clickUntil(host, `[title="${en.saveEdit}"]`, async () => (await server.chatRequests()).length === 4, "the edit's request");
+  await clickSettled(host, `[title="${en.saveEdit}"]`, async () => (await server.chatRequests()).length === 4, "the edit's request");
   expect((await endedReply(host, 2, "the reply to the edit")).content).toBe("Edited question");
   expect((await server.chatRequests())[3].messages).toEqual([{ role: "user", content: "Edited question" }]);
   expect((await messages(host)).map((m) => m.content)).toEqual(["Edited question", "Edited question"]);
@@ -280,7 +286,7 @@ test("a refused key shows in the reply and a toast with Retry, which answers onc
 
   // The server recovers, and thinks before it answers.
   await server.scenario("reasoning-content");
-  await clickUntil(host, `${notice} button`, async () => (await server.chatRequests()).length === 2, "the retry");
+  await clickSettled(host, `${notice} button`, async () => (await server.chatRequests()).length === 2, "the retry");
   const answered = await endedReply(host, 2, "the retried reply");
   expect(answered).toMatchObject({ content: "سؤال", reasoning: "Thinking it over." });
   expect(answered.failure).toBeUndefined();
@@ -290,11 +296,11 @@ test("a refused key shows in the reply and a toast with Retry, which answers onc
   const block = `${LAST_ROW} [data-testid="thinking-block"]`;
   await textOnceShown(host, `${LAST_ROW} .prose`, (shown) => shown === "سؤال", "the answer");
   expect(await host.run((q: string) => document.querySelector(q)?.getAttribute("aria-expanded"), `${block} button`)).toBe("false");
-  await clickUntil(host, `${block} button`, () => host.run((q: string) => document.querySelector(q) !== null, `${block} [data-testid="thinking-text"]`), "the open thinking block");
+  await clickSettled(host, `${block} button`, () => host.run((q: string) => document.querySelector(q) !== null, `${block} [data-testid="thinking-text"]`), "the open thinking block");
   expect(await host.run((q: string) => document.querySelector(q)!.textContent, `${block} [data-testid="thinking-text"]`)).toBe("Thinking it over.");
 
   // Copy takes the answer alone.
-  await clickUntil(host, `${LAST_ROW} [title="${ar.copy}"]`, () => host.run((q: string) => document.querySelector(q) !== null, `${LAST_ROW} svg.lucide-check`), "the copy tick");
+  await clickSettled(host, `${LAST_ROW} [title="${ar.copy}"]`, () => host.run((q: string) => document.querySelector(q) !== null, `${LAST_ROW} svg.lucide-check`), "the copy tick");
   const clipboard = spawnSync("xclip", ["-selection", "clipboard", "-out", "-target", "UTF8_STRING"], { env: host.env, encoding: "utf8", timeout: 10_000 });
   expect(clipboard.stdout).toBe("سؤال");
 });
