@@ -21,10 +21,10 @@ export function scrollToEnd(end: RefObject<HTMLElement | null>): void {
 
 /**
  * Keeps the newest message in sight: scrolls smoothly to the end marker after the first render
- * and after each render in which the conversation, the message count, the typing state or the
- * last text changed. The conversation counts on its own: the scroll area is shared, and another
- * conversation of the same count and last text (every placeholder reply is the same) must not
- * open where the reader had scrolled to in the one before.
+ * and after each render in which the conversation, the message count, the typing state, the
+ * last text or the length of the last reasoning changed. The conversation counts on its own: the
+ * scroll area is shared, and another conversation of the same count and last text (every
+ * placeholder reply is the same) must not open where the reader had scrolled to in the one before.
  */
 export function useAutoScroll(
   end: RefObject<HTMLElement | null>,
@@ -32,6 +32,7 @@ export function useAutoScroll(
   count: number,
   isTyping: boolean,
   lastText: string,
+  lastReasoning = 0,
 ): void {
-  useEffect(() => scrollToEnd(end), [end, conversationId, count, isTyping, lastText]);
+  useEffect(() => scrollToEnd(end), [end, conversationId, count, isTyping, lastText, lastReasoning]);
 }

@@ -1,10 +1,13 @@
 import { create } from "zustand";
 import { generateId } from "@/lib/utils";
+import { replaceConversation, withMessage } from "./records";
+import { replyActions } from "./replies";
 import type {
   Conversation,
   FontSize,
   Language,
   Message,
+  PendingReply,
   Role,
   Theme,
   Toast,
@@ -18,17 +21,12 @@ export const NEW_CHAT_TITLE = "New Chat";
 /** The fixed reply of regenerate and edit-and-resubmit (no model is contacted). */
 export const REGENERATED_REPLY = "This feature will be connected to an AI backend soon. Stay tuned!";
 export const TOAST_LIFETIME_MS = 3000;
-export const STREAM_TICK_MS = 15;
+export { STREAM_TICK_MS } from "./replies";
 const TITLE_MAX_CHARS = 40;
 const MIN_PASSWORD_LENGTH = 6;
 
-declare global {
-  /**
-   * Handle of the most recently started reveal timer. The chat page's stop action
-   * reads it, clears the timer and deletes the property.
-   */
-  var __streamInterval: ReturnType<typeof setInterval> | undefined;
-}
+/** What a new message may carry besides its role and text. */
+export type MessageFields = Partial<Omit<Message, "id" | "role" | "content">>;
 
 export interface AppData {
   isAuthenticated: boolean;
@@ -40,7 +38,10 @@ export interface AppData {
   isSettingsOpen: boolean;
   theme: Theme;
   language: Language;
+  /** True exactly while `pendingReplies` holds a reply (or set by hand). */
   isTyping: boolean;
+  /** The replies on their way, by the id of the message they write into. */
+  pendingReplies: Readonly<Record<string, PendingReply>>;
   /** Oldest first. */
   toasts: Toast[];
   showScrollToBottom: boolean;
@@ -66,12 +67,28 @@ export interface AppActions {
   clearAllConversations: () => void;
 
   addMessage: (conversationId: string, role: Role, content: string) => void;
+  /** Appends a message with more than its text and returns its id. */
+  insertMessage: (conversationId: string, role: Role, content: string, fields?: MessageFields) => string;
   updateMessage: (conversationId: string, messageId: string, content: string) => void;
+  /** Changes a message's fields in place; the conversation keeps its updatedAt. */
+  patchMessage: (conversationId: string, messageId: string, fields: MessageFields & { content?: string }) => void;
   setMessageStreaming: (conversationId: string, messageId: string, isStreaming: boolean) => void;
   deleteMessage: (conversationId: string, messageId: string) => void;
   regenerateMessage: (conversationId: string, messageId: string) => void;
   editUserMessage: (conversationId: string, messageId: string, newContent: string) => void;
+  /**
+   * Drops the messages from `messageId` on, or only those after it when `edited` gives it new
+   * text; false when there is no such message.
+   */
+  rewindConversation: (conversationId: string, messageId: string, edited?: string) => boolean;
   streamAIResponse: (conversationId: string, fullText: string) => void;
+
+  /** Records a reply on its way: isTyping is true until it ends or is cancelled. */
+  beginReply: (messageId: string, reply: PendingReply) => void;
+  /** Forgets a reply that has ended by itself. */
+  endReply: (messageId: string) => void;
+  /** Ends the chosen replies now (each keeps what it has shown); returns how many. */
+  cancelReplies: (which: (reply: PendingReply) => boolean) => number;
 
   toggleSidebar: () => void;
   setSidebarOpen: (open: boolean) => void;
@@ -92,6 +109,8 @@ export interface AppActions {
 
 export type AppState = AppData & AppActions;
 
+export type SetConversations = (change: (list: Conversation[]) => Conversation[]) => void;
+
 const initialData: AppData = {
   isAuthenticated: false,
   user: null,
@@ -102,6 +121,7 @@ const initialData: AppData = {
   theme: "dark",
   language: "en",
   isTyping: false,
+  pendingReplies: {},
   toasts: [],
   showScrollToBottom: false,
   fontSize: "medium",
@@ -111,45 +131,6 @@ const initialData: AppData = {
   shareData: false,
   notifications: true,
 };
-
-// Records are values: a change puts a copy in place of the changed record and
-// returns the original list or record when nothing changed, so subscribers to
-// untouched parts keep the identities they compare.
-
-function replaceConversation(
-  list: Conversation[],
-  id: string,
-  change: (conversation: Conversation) => Conversation,
-): Conversation[] {
-  const index = list.findIndex((c) => c.id === id);
-  if (index < 0) return list;
-  const changed = change(list[index]);
-  if (changed === list[index]) return list;
-  const next = list.slice();
-  next[index] = changed;
-  return next;
-}
-
-function replaceMessage(
-  list: Message[],
-  id: string,
-  change: (message: Message) => Message,
-): Message[] {
-  const index = list.findIndex((m) => m.id === id);
-  if (index < 0) return list;
-  const next = list.slice();
-  next[index] = change(list[index]);
-  return next;
-}
-
-function withMessage(
-  conversation: Conversation,
-  messageId: string,
-  change: (message: Message) => Message,
-): Conversation {
-  const messages = replaceMessage(conversation.messages, messageId, change);
-  return messages === conversation.messages ? conversation : { ...conversation, messages };
-}
 
 /** Counts characters by code point so an emoji is never cut in half. */
 function titleFromFirstMessage(content: string): string {
@@ -163,7 +144,7 @@ function definedFields<T extends object>(fields: Partial<T>): Partial<T> {
 
 export const useAppStore = create<AppState>()((set, get) => {
   /** Applies a change to the conversation list; no update at all when it keeps the list. */
-  const setConversations = (change: (list: Conversation[]) => Conversation[]) =>
+  const setConversations: SetConversations = (change) =>
     set((state) => {
       const conversations = change(state.conversations);
       return conversations === state.conversations ? state : { conversations };
@@ -187,8 +168,10 @@ export const useAppStore = create<AppState>()((set, get) => {
     },
 
     // The settings panel closes too: it belongs to the user who leaves.
-    logout: () =>
-      set({ isAuthenticated: false, user: null, conversations: [], activeConversationId: null, isSettingsOpen: false }),
+    logout: () => {
+      set({ isAuthenticated: false, user: null, conversations: [], activeConversationId: null, isSettingsOpen: false });
+      get().cancelReplies(() => true);
+    },
 
     updateProfile: (fields) =>
       set((state) => (state.user ? { user: { ...state.user, ...definedFields(fields) } } : state)),
@@ -227,6 +210,7 @@ export const useAppStore = create<AppState>()((set, get) => {
         }
         return { conversations, activeConversationId };
       });
+      get().cancelReplies((reply) => reply.conversationId === conversationId);
       get().addToast("info", "Conversation deleted");
     },
 
@@ -239,21 +223,29 @@ export const useAppStore = create<AppState>()((set, get) => {
 
     clearAllConversations: () => {
       set({ conversations: [], activeConversationId: null });
+      get().cancelReplies(() => true);
       get().addToast("info", "All conversations cleared");
     },
 
     addMessage: (conversationId, role, content) => {
+      get().insertMessage(conversationId, role, content);
+    },
+
+    insertMessage: (conversationId, role, content, fields) => {
       const now = new Date();
-      const message: Message = { id: generateId(), role, content, timestamp: now, isStreaming: false };
+      const message: Message = { id: generateId(), role, content, timestamp: now, isStreaming: false, ...fields };
+      // A message of files alone is named after its first file.
+      const titleText = content || (fields?.attachments?.[0]?.name ?? "");
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) => ({
           ...c,
           title:
-            c.messages.length === 0 && role === "user" ? titleFromFirstMessage(content) : c.title,
+            c.messages.length === 0 && role === "user" ? titleFromFirstMessage(titleText) : c.title,
           messages: [...c.messages, message],
           updatedAt: new Date(now),
         })),
       );
+      return message.id;
     },
 
     updateMessage: (conversationId, messageId, content) =>
@@ -262,6 +254,11 @@ export const useAppStore = create<AppState>()((set, get) => {
           ...withMessage(c, messageId, (m) => ({ ...m, content })),
           updatedAt: new Date(),
         })),
+      ),
+
+    patchMessage: (conversationId, messageId, fields) =>
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => withMessage(c, messageId, (m) => ({ ...m, ...fields }))),
       ),
 
     setMessageStreaming: (conversationId, messageId, isStreaming) =>
@@ -284,26 +281,23 @@ export const useAppStore = create<AppState>()((set, get) => {
       ),
 
     regenerateMessage: (conversationId, messageId) => {
-      const conversation = get().conversations.find((c) => c.id === conversationId);
-      const index = conversation?.messages.findIndex((m) => m.id === messageId) ?? -1;
-      if (!conversation || index < 0) return;
-      const kept = conversation.messages.slice(0, index);
-      setConversations((list) =>
-        replaceConversation(list, conversationId, (c) => ({
-          ...c,
-          messages: kept,
-          updatedAt: new Date(),
-        })),
-      );
-      get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      if (get().rewindConversation(conversationId, messageId)) {
+        get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      }
     },
 
     editUserMessage: (conversationId, messageId, newContent) => {
+      if (get().rewindConversation(conversationId, messageId, newContent)) {
+        get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      }
+    },
+
+    rewindConversation: (conversationId, messageId, edited) => {
       const conversation = get().conversations.find((c) => c.id === conversationId);
       const index = conversation?.messages.findIndex((m) => m.id === messageId) ?? -1;
-      if (!conversation || index < 0) return;
-      const edited: Message = { ...conversation.messages[index], content: newContent };
-      const kept = [...conversation.messages.slice(0, index), edited];
+      if (!conversation || index < 0) return false;
+      const kept = conversation.messages.slice(0, index);
+      if (edited !== undefined) kept.push({ ...conversation.messages[index], content: edited });
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) => ({
           ...c,
@@ -311,51 +305,10 @@ export const useAppStore = create<AppState>()((set, get) => {
           updatedAt: new Date(),
         })),
       );
-      get().addMessage(conversationId, "assistant", REGENERATED_REPLY);
+      return true;
     },
 
-    streamAIResponse: (conversationId, fullText) => {
-      set({ isTyping: true });
-
-      const now = new Date();
-      const messageId = generateId();
-      const placeholder: Message = {
-        id: messageId,
-        role: "assistant",
-        content: "",
-        timestamp: now,
-        isStreaming: true,
-      };
-      setConversations((list) =>
-        replaceConversation(list, conversationId, (c) => ({
-          ...c,
-          messages: [...c.messages, placeholder],
-          updatedAt: new Date(now),
-        })),
-      );
-
-      // Revealed by code point so a tick never shows half of an emoji.
-      const chars = Array.from(fullText);
-      let shown = 0;
-      const reveal = (list: Conversation[], change: (m: Message) => Message) =>
-        replaceConversation(list, conversationId, (c) => withMessage(c, messageId, change));
-
-      const timer = setInterval(() => {
-        shown = Math.min(shown + Math.floor(Math.random() * 3) + 2, chars.length);
-        const content = chars.slice(0, shown).join("");
-        if (shown < chars.length) {
-          setConversations((list) => reveal(list, (m) => ({ ...m, content })));
-          return;
-        }
-        // Ends even when the conversation is gone meanwhile: isTyping is always reset.
-        clearInterval(timer);
-        set((state) => ({
-          isTyping: false,
-          conversations: reveal(state.conversations, (m) => ({ ...m, content, isStreaming: false })),
-        }));
-      }, STREAM_TICK_MS);
-      globalThis.__streamInterval = timer;
-    },
+    ...replyActions(set, get, setConversations),
 
     toggleSidebar: () => set((state) => ({ isSidebarOpen: !state.isSidebarOpen })),
     setSidebarOpen: (open) => set({ isSidebarOpen: open }),

@@ -13,6 +13,50 @@ export interface Message {
   content: string;
   timestamp: Date;
   isStreaming: boolean;
+  /** A connected model's reasoning, kept apart from its answer. */
+  reasoning?: string;
+  /** Set on every reply of a connected model, from its start. */
+  modelReply?: ModelReplyInfo;
+  /** Why a connected model's reply ended early; the text received so far stays. */
+  failure?: ReplyFailure;
+  /** Text files sent with a user's message to a connected model. */
+  attachments?: MessageAttachment[];
+}
+
+/** What a connected model reported beside its text. */
+export interface ModelReplyInfo {
+  /** The model's name; empty until the reply has ended. */
+  model: string;
+  completionTokens?: number;
+  tokensPerSecond?: number;
+}
+
+export type ReplyFailureKind =
+  | "connection"
+  | "unauthorized"
+  | "not_found"
+  | "rate_limited"
+  | "server"
+  | "http"
+  | "stream_error"
+  | "interrupted"
+  | "timeout_connect"
+  | "timeout_first_byte"
+  | "timeout_silence"
+  | "refused";
+
+export interface ReplyFailure {
+  kind: ReplyFailureKind;
+  /** The server's own words (empty when it said nothing). */
+  detail: string;
+}
+
+export interface MessageAttachment {
+  name: string;
+  /** In bytes. */
+  size: number;
+  /** The file's text as it went to the model. */
+  text: string;
 }
 
 export interface Conversation {
@@ -22,6 +66,13 @@ export interface Conversation {
   messages: Message[];
   createdAt: Date;
   updatedAt: Date;
+}
+
+/** A reply on its way into a message. */
+export interface PendingReply {
+  conversationId: string;
+  /** Ends the reply now, keeping what it has shown. */
+  cancel: () => void;
 }
 
 export type ToastType = "success" | "error" | "info";

@@ -6,16 +6,19 @@ import { useTranslation } from "@/i18n";
 import { formatFileSize } from "@/lib/fileSize";
 
 interface AttachmentChipProps {
-  file: File;
-  onRemove: () => void;
+  name: string;
+  /** In bytes. */
+  size: number;
+  isImage?: boolean;
+  /** Offered above the composer's field; a sent file's chip has no remove button. */
+  onRemove?: () => void;
 }
 
 const HIDDEN = { opacity: 0, scale: 0.8 };
 
-/** A picked file above the composer's field: its kind, name and size, and a remove button. */
-export function AttachmentChip({ file, onRemove }: AttachmentChipProps) {
-  // A file whose kind the picker did not report counts as a document.
-  const Icon = file.type.startsWith("image/") ? ImageIcon : FileText;
+/** A file: its kind, name and size, and a remove button while it is only picked. */
+export function AttachmentChip({ name, size, isImage = false, onRemove }: AttachmentChipProps) {
+  const Icon = isImage ? ImageIcon : FileText;
   const { t } = useTranslation();
   return (
     <motion.div
@@ -27,18 +30,20 @@ export function AttachmentChip({ file, onRemove }: AttachmentChipProps) {
     >
       <Icon size={14} className="shrink-0 text-brand-secondary" />
       <div className="flex min-w-0 flex-col">
-        <span className="max-w-[120px] truncate text-xs text-foreground">{file.name}</span>
-        <span className="text-[10px] text-muted-foreground">{formatFileSize(file.size)}</span>
+        <span className="max-w-[120px] truncate text-xs text-foreground">{name}</span>
+        <span className="text-[10px] text-muted-foreground">{formatFileSize(size)}</span>
       </div>
-      <button
-        type="button"
-        data-testid="attachment-remove"
-        title={t("removeFile")}
-        onClick={onRemove}
-        className="ms-1 text-muted-foreground transition-colors hover:text-[#EF4444]"
-      >
-        <X size={14} aria-hidden />
-      </button>
+      {onRemove && (
+        <button
+          type="button"
+          data-testid="attachment-remove"
+          title={t("removeFile")}
+          onClick={onRemove}
+          className="ms-1 text-muted-foreground transition-colors hover:text-[#EF4444]"
+        >
+          <X size={14} aria-hidden />
+        </button>
+      )}
     </motion.div>
   );
 }

@@ -28,7 +28,11 @@ interface Attachment {
 export interface ComposerProps {
   onSend: (text: string, files?: File[]) => void;
   isTyping?: boolean;
+  /** A reply streams into the conversation shown: Enter does not send meanwhile. */
+  isReplying?: boolean;
   onStopGeneration: () => void;
+  /** Which picked files to keep (the others are refused); all of them when not given. */
+  checkFiles?: (files: File[]) => File[] | Promise<File[]>;
 }
 
 /** The send or the stop button: it swaps in and out of its slot, and reacts to hover and press while enabled. */
@@ -50,7 +54,13 @@ function SlotButton({ disabled, className, ...rest }: ComponentProps<typeof moti
 }
 
 /** The field, picked files and buttons at the foot of the conversation. */
-export const Composer = memo(function Composer({ onSend, isTyping = false, onStopGeneration }: ComposerProps) {
+export const Composer = memo(function Composer({
+  onSend,
+  isTyping = false,
+  isReplying = false,
+  onStopGeneration,
+  checkFiles,
+}: ComposerProps) {
   const { t } = useTranslation();
   const [input, setInput] = useState("");
   const [attachments, setAttachments] = useState<Attachment[]>([]);
@@ -73,14 +83,20 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== "Enter" || event.shiftKey || isComposing(event)) return;
     event.preventDefault();
-    send();
+    if (!isReplying) send();
   };
 
   const onPick = (event: ChangeEvent<HTMLInputElement>) => {
-    const picked = Array.from(event.target.files ?? [], (file) => ({ id: nextId.current++, file }));
+    const files = Array.from(event.target.files ?? []);
     // Cleared, so that the same file can be picked again at once.
     event.target.value = "";
-    if (picked.length) setAttachments((list) => [...list, ...picked]);
+    const add = (kept: File[]) => {
+      const picked = kept.map((file) => ({ id: nextId.current++, file }));
+      if (picked.length) setAttachments((list) => [...list, ...picked]);
+    };
+    const kept = checkFiles ? checkFiles(files) : files;
+    if (Array.isArray(kept)) add(kept);
+    else void kept.then(add);
   };
 
   const remove = (id: number) => setAttachments((list) => list.filter((a) => a.id !== id));
@@ -99,7 +115,14 @@ export const Composer = memo(function Composer({ onSend, isTyping = false, onSto
             <div className="flex flex-wrap gap-2 pb-2">
               <AnimatePresence initial={false}>
                 {attachments.map((attachment) => (
-                  <AttachmentChip key={attachment.id} file={attachment.file} onRemove={() => remove(attachment.id)} />
+                  <AttachmentChip
+                    key={attachment.id}
+                    name={attachment.file.name}
+                    size={attachment.file.size}
+                    // A file whose kind the picker did not report counts as a document.
+                    isImage={attachment.file.type.startsWith("image/")}
+                    onRemove={() => remove(attachment.id)}
+                  />
                 ))}
               </AnimatePresence>
             </div>

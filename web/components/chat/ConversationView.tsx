@@ -3,6 +3,7 @@
 import { AnimatePresence } from "motion/react";
 import { useCallback, useRef, type UIEvent } from "react";
 import { offersScrollToBottom, scrollToEnd } from "@/hooks/useAutoScroll";
+import { checkPickedFiles } from "@/lib/pickedFiles";
 import { sendMessage, stopGeneration } from "@/lib/replyFlow";
 import { useAppStore } from "@/store";
 import { Composer } from "./Composer";
@@ -10,9 +11,9 @@ import { MessageList, selectActiveMessages } from "./MessageList";
 import { ScrollToBottomButton } from "./ScrollToBottomButton";
 import { WelcomeScreen } from "./WelcomeScreen";
 
-// The handlers take what the view gives them and nothing more: picked files are not sent on.
-const send = (text: string) => sendMessage(text);
+const send = (text: string, files?: File[]) => sendMessage(text, files);
 const stop = () => stopGeneration();
+const checkFiles = (files: File[]) => checkPickedFiles(files);
 
 /**
  * The main column's content: the welcome screen or the messages, the scroll-to-bottom button
@@ -21,6 +22,7 @@ const stop = () => stopGeneration();
 export function ConversationView() {
   const isEmpty = useAppStore((state) => selectActiveMessages(state).length === 0);
   const isTyping = useAppStore((state) => state.isTyping);
+  const isReplying = useAppStore((state) => selectActiveMessages(state).some((m) => m.isStreaming));
   const area = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
 
@@ -48,7 +50,7 @@ export function ConversationView() {
       </div>
       <ScrollToBottomButton onClick={toBottom} />
       <div className="border-t border-border pt-3 backdrop-blur-xs">
-        <Composer onSend={send} isTyping={isTyping} onStopGeneration={stop} />
+        <Composer onSend={send} isTyping={isTyping} isReplying={isReplying} onStopGeneration={stop} checkFiles={checkFiles} />
       </div>
     </div>
   );

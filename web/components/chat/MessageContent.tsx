@@ -5,7 +5,7 @@ import Markdown from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
-import { markdownElements } from "./markdownElements";
+import { markdownElements, modelMarkdownElements } from "./markdownElements";
 
 const remarkPlugins = [remarkGfm];
 // The footnotes' heading is shown, not kept for screen readers only.
@@ -14,6 +14,8 @@ const remarkRehypeOptions = { footnoteLabelProperties: {} };
 export interface MessageContentProps extends CodeCopy {
   content: string;
   isStreaming: boolean;
+  /** Written by a connected model: images show as links and are never fetched. */
+  fromModel?: boolean;
 }
 
 /**
@@ -24,6 +26,7 @@ export interface MessageContentProps extends CodeCopy {
 export const MessageContent = memo(function MessageContent({
   content,
   isStreaming,
+  fromModel = false,
   copiedCodeId,
   onCopyCode,
 }: MessageContentProps) {
@@ -34,7 +37,7 @@ export const MessageContent = memo(function MessageContent({
         <Markdown
           remarkPlugins={remarkPlugins}
           remarkRehypeOptions={remarkRehypeOptions}
-          components={markdownElements}
+          components={fromModel ? modelMarkdownElements : markdownElements}
         >
           {content}
         </Markdown>

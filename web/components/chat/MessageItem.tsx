@@ -4,12 +4,17 @@ import { User } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
 import { memo, useCallback, useState } from "react";
 import { useCopyFeedback } from "@/hooks/useCopyFeedback";
+import { regenerateReply, resendEdited } from "@/lib/replyFlow";
 import { cn } from "@/lib/utils";
 import { useAppStore, type Message } from "@/store";
 import { AssistantAvatar } from "./AssistantAvatar";
+import { AttachmentChip } from "./AttachmentChip";
 import { MessageActions, type Feedback } from "./MessageActions";
 import { MessageContent } from "./MessageContent";
 import { MessageEditor } from "./MessageEditor";
+import { ReplyFailureNotice } from "./ReplyFailureNotice";
+import { ReplyFooter } from "./ReplyFooter";
+import { ThinkingBlock } from "./ThinkingBlock";
 
 interface MessageItemProps {
   message: Message;
@@ -25,7 +30,7 @@ const FADE = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity
  * draws its own row again and no other.
  */
 export const MessageItem = memo(function MessageItem({ message, isLast = false }: MessageItemProps) {
-  const { id, role, content, isStreaming, timestamp } = message;
+  const { id, role, content, isStreaming, timestamp, reasoning, modelReply, failure, attachments } = message;
   const isUser = role === "user";
   const [copied, copy] = useCopyFeedback<true>();
   const [copiedCodeId, copyCode] = useCopyFeedback<string>();
@@ -39,8 +44,8 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
     setIsEditing(true);
   }, [content]);
   const onRegenerate = useCallback(() => {
-    const { activeConversationId, isTyping, regenerateMessage } = useAppStore.getState();
-    if (activeConversationId && !isTyping) regenerateMessage(activeConversationId, id);
+    const { activeConversationId, isTyping } = useAppStore.getState();
+    if (activeConversationId && !isTyping) regenerateReply(activeConversationId, id);
   }, [id]);
   const onFeedback = useCallback((mark: "up" | "down") => setFeedback((current) => (current === mark ? null : mark)), []);
 
@@ -50,10 +55,10 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
   };
   const save = () => {
     const text = editContent.trim();
-    const { activeConversationId, isTyping, editUserMessage } = useAppStore.getState();
+    const { activeConversationId, isTyping } = useAppStore.getState();
     if (!text || !activeConversationId || isTyping) return;
     setIsEditing(false);
-    if (text !== content) editUserMessage(activeConversationId, id, text);
+    if (text !== content) resendEdited(activeConversationId, id, text);
   };
 
   // Each bubble reads in the direction of its own text: an English reply in the Arabic
@@ -79,6 +84,13 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
                 </motion.p>
               )}
             </AnimatePresence>
+            {attachments && attachments.length > 0 && (
+              <div data-testid="message-attachments" className="mt-2 flex flex-wrap gap-2">
+                {attachments.map((file, position) => (
+                  <AttachmentChip key={position} name={file.name} size={file.size} />
+                ))}
+              </div>
+            )}
           </div>
         ) : (
           <div
@@ -86,9 +98,18 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
             dir="auto"
             className="min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text shadow-soft"
           >
-            <MessageContent content={content} isStreaming={isStreaming} copiedCodeId={copiedCodeId} onCopyCode={copyCode} />
+            {reasoning && <ThinkingBlock text={reasoning} isThinking={isStreaming && content === ""} />}
+            <MessageContent
+              content={content}
+              isStreaming={isStreaming}
+              fromModel={modelReply !== undefined}
+              copiedCodeId={copiedCodeId}
+              onCopyCode={copyCode}
+            />
+            {failure && <ReplyFailureNotice failure={failure} onRetry={isLast ? onRegenerate : undefined} />}
           </div>
         )}
+        {modelReply?.model && !isStreaming && <ReplyFooter info={modelReply} />}
         <MessageActions
           isUser={isUser}
           isLast={isLast}

@@ -11,6 +11,10 @@ import { TypingIndicator } from "./TypingIndicator";
 
 const NONE: Message[] = [];
 
+/** A model's reply that has not sent a word yet: the typing dots stand in its place. */
+const awaitsFirstText = (message: Message) =>
+  message.isStreaming && message.modelReply !== undefined && message.content === "" && !message.reasoning;
+
 /** The active conversation's messages, or none. */
 export const selectActiveMessages = (state: AppState): Message[] =>
   state.conversations.find((c) => c.id === state.activeConversationId)?.messages ?? NONE;
@@ -34,7 +38,7 @@ export const MessageList = memo(function MessageList({ area, end }: MessageListP
   const { t } = useTranslation();
   const last = messages.at(-1);
   const first = useMessageWindow(messages.length, conversationId, area);
-  useAutoScroll(end, conversationId, messages.length, isTyping, last?.content ?? "");
+  useAutoScroll(end, conversationId, messages.length, isTyping, last?.content ?? "", last?.reasoning?.length ?? 0);
 
   // A streaming reply shows its own cursor instead of the dots.
   const showTyping = isTyping && !messages.some((m) => m.isStreaming);
@@ -50,9 +54,13 @@ export const MessageList = memo(function MessageList({ area, end }: MessageListP
       animate={{ opacity: 1 }}
       className="mx-auto flex w-full max-w-3xl flex-col gap-1 py-6"
     >
-      {messages.slice(first).map((message) => (
-        <MessageItem key={message.id} message={message} isLast={message === last && message.role === "assistant"} />
-      ))}
+      {messages.slice(first).map((message) =>
+        awaitsFirstText(message) ? (
+          <TypingIndicator key={message.id} />
+        ) : (
+          <MessageItem key={message.id} message={message} isLast={message === last && message.role === "assistant"} />
+        ),
+      )}
       {showTyping && <TypingIndicator />}
       <div ref={end} data-testid="message-end" />
     </motion.div>

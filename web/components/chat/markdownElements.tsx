@@ -1,5 +1,6 @@
 // How each Markdown element of a message is drawn; elements not listed keep the page's base
 // styles (headings at the size and weight of the text around them, images within the width).
+import { Image as ImageIcon } from "lucide-react";
 import type { ComponentProps, MouseEvent } from "react";
 import type { Components, ExtraProps } from "react-markdown";
 import { blockCode, codeLanguage } from "@/lib/markdown";
@@ -75,3 +76,21 @@ export const markdownElements: Components = {
   a: Link,
   code: Code,
 };
+
+const WEB_ADDRESS = /^https?:\/\//i;
+
+// An image of a model's reply is never fetched: a web address becomes a link that the desktop's
+// browser opens (through the link opener, as every link), anything else its description alone.
+function ImageLink({ src, alt }: Props<"img">) {
+  const address = typeof src === "string" && WEB_ADDRESS.test(src) ? src : undefined;
+  const label = alt || address || "";
+  return (
+    <span data-testid="reply-image" className="inline-flex items-center gap-1">
+      <ImageIcon size={13} className="shrink-0 text-brand-secondary" />
+      {address ? <Link href={address}>{label}</Link> : label}
+    </span>
+  );
+}
+
+/** The elements of a connected model's reply: its output is untrusted, so its images are links. */
+export const modelMarkdownElements: Components = { ...markdownElements, img: ImageLink };

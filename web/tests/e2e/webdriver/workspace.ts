@@ -107,12 +107,21 @@ export function storeAct(host: Host, action: string, ...args: unknown[]): Promis
 
 /** The store's whole state as JSON (the actions drop out), found as storeAct finds it. */
 export async function storeState(host: Host): Promise<string> {
-  return (await inStore(host, null, [])) as string;
+  return (await inStore(host, null, null)) as string;
 }
 
-function inStore(host: Host, action: string | null, args: unknown[]): Promise<unknown> {
+/** A field of the state store, as JSON (dates as their ISO text). */
+export function storeRead(host: Host, field: string): Promise<unknown> {
+  return inStore(host, field, null);
+}
+
+/**
+ * Runs the action `name` with `args`, reads the field `name` when `args` is null, or gives the
+ * whole state as JSON when `name` is null too.
+ */
+function inStore(host: Host, name: string | null, args: unknown[] | null): Promise<unknown> {
   return host.run(
-    (name: string | null, values: unknown[]) => {
+    (member: string | null, values: unknown[] | null) => {
       type Api = { getState(): Record<string, unknown>; setState: unknown };
       type Hook = { memoizedState: unknown; next: Hook | null };
       type Fiber = { memoizedState: unknown; return: Fiber | null };
@@ -129,15 +138,16 @@ function inStore(host: Host, action: string | null, args: unknown[]): Promise<un
           const state = hook.memoizedState;
           // A memoised callback: [callback, [store, selector]].
           if (Array.isArray(state) && Array.isArray(state[1]) && isStore(state[1][0])) {
-            if (name === null) return JSON.stringify(state[1][0].getState());
-            const result = (state[1][0].getState()[name] as (...a: unknown[]) => unknown)(...values);
+            if (member === null) return JSON.stringify(state[1][0].getState());
+            const field = state[1][0].getState()[member];
+            const result = values === null ? field : (field as (...a: unknown[]) => unknown)(...values);
             return result === undefined ? null : result;
           }
         }
       }
       throw new Error("no store subscription above the workspace");
     },
-    action,
+    name,
     args,
   );
 }

@@ -1,0 +1,114 @@
+// A reply of the connected model, from its request to its end: the pieces the host sends are
+// gathered and drawn at most once a frame, a stop ends the request at once and keeps what came,
+// and a failure is told in the message and a toast, in the user's language.
+import { translate } from "@/i18n";
+import { cancelReply, startReply, type ReplyEvent } from "@/lib/modelBridge";
+import { useAppStore, type AppState, type MessageFields, type ModelReplyInfo, type ReplyFailure } from "@/store";
+import { FAILURE_SUMMARY, failureOf, requestMessages } from "./replyRequest";
+
+type Actions = "conversations" | "language" | "insertMessage" | "patchMessage" | "beginReply" | "endReply" | "addToast";
+
+export interface ReplyStore {
+  getState(): Pick<AppState, Actions>;
+}
+
+// Outside a browser (and in a window the system does not draw) frames may never come: the end
+// of a reply draws whatever is still gathered.
+const nextFrame = (draw: () => void): (() => void) => {
+  if (typeof requestAnimationFrame !== "function") {
+    const timer = setTimeout(draw, 16);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(draw);
+  return () => cancelAnimationFrame(frame);
+};
+
+/**
+ * Asks the connected model for a reply to the conversation as it stands, into a new assistant
+ * message; returns that message's id, which is also the reply's id with the host.
+ */
+export function startModelReply(conversationId: string, store: ReplyStore = useAppStore): string | null {
+  const conversation = store.getState().conversations.find((c) => c.id === conversationId);
+  if (!conversation) return null;
+  const messages = requestMessages(conversation.messages);
+  const messageId = store
+    .getState()
+    .insertMessage(conversationId, "assistant", "", { isStreaming: true, modelReply: { model: "" } });
+
+  let content = "";
+  let reasoning = "";
+  let info: ModelReplyInfo = { model: "" };
+  let drawn = true;
+  let cancelFrame: (() => void) | null = null;
+  let over = false;
+
+  const patch = (fields: MessageFields & { content?: string }) =>
+    store.getState().patchMessage(conversationId, messageId, fields);
+  const gathered = (): MessageFields & { content: string } => (reasoning ? { content, reasoning } : { content });
+
+  const draw = () => {
+    cancelFrame = null;
+    if (drawn) return;
+    drawn = true;
+    patch(gathered());
+  };
+  const gather = () => {
+    drawn = false;
+    cancelFrame ??= nextFrame(draw);
+  };
+
+  /** Ends the reply once: the gathered text, the footer and any failure in one change. */
+  const finish = (failure?: ReplyFailure) => {
+    if (over) return;
+    over = true;
+    cancelFrame?.();
+    cancelFrame = null;
+    patch({ ...gathered(), isStreaming: false, modelReply: info, ...(failure && { failure }) });
+    // The bridge keeps this reply's callback for good: it must not keep the text as well.
+    content = reasoning = "";
+    store.getState().endReply(messageId);
+    if (failure) {
+      const { language, addToast } = store.getState();
+      addToast("error", translate(language, FAILURE_SUMMARY[failure.kind]));
+    }
+  };
+
+  const onEvent = (event: ReplyEvent) => {
+    switch (event.type) {
+      // What comes after a stop was already on its way: it is not shown.
+      case "text":
+        if (over) break;
+        content += event.text;
+        gather();
+        break;
+      case "reasoning":
+        if (over) break;
+        reasoning += event.text;
+        gather();
+        break;
+      case "usage":
+        info = { ...info };
+        if (event.completionTokens !== undefined) info.completionTokens = event.completionTokens;
+        if (event.tokensPerSecond !== undefined) info.tokensPerSecond = event.tokensPerSecond;
+        break;
+      case "end":
+        info = { ...info, model: event.model };
+        // After a stop the message already shows what came; only the footer learns the model.
+        if (over) patch({ modelReply: info });
+        else finish(failureOf(event));
+        break;
+    }
+  };
+
+  store.getState().beginReply(messageId, {
+    conversationId,
+    cancel: () => {
+      cancelReply(messageId).catch(() => {});
+      finish();
+    },
+  });
+  startReply(messageId, messages, onEvent).catch((error: unknown) =>
+    finish({ kind: "refused", detail: error instanceof Error ? error.message : String(error) }),
+  );
+  return messageId;
+}

@@ -1,0 +1,61 @@
+// A connected model's reply as the conversation draws it, in English and in Arabic, its states
+// set through the store as the reply module sets them: the dots until the first word, the
+// thinking block, the footer, a failure with Retry. The real host's replies are checked by the
+// WebDriver tests.
+import { REGENERATED_REPLY } from "../../store";
+import { expect } from "./fixtures";
+import { conversationWith, inBothLanguages } from "./support/languageCases";
+
+inBothLanguages("model reply", [
+  {
+    name: "the dots until the first word, the thinking open until the answer starts, the footer once it ends",
+    async run({ store, view, lang: { t } }) {
+      const id = await conversationWith(store, "question");
+      const reply = await store.act("insertMessage", id, "assistant", "", { isStreaming: true, modelReply: { model: "" } });
+      await expect(view.typing).toBeVisible();
+      await expect(view.rows).toHaveCount(1);
+
+      await store.act("patchMessage", id, reply, { reasoning: "Weighing it." });
+      await expect(view.typing).toHaveCount(0);
+      const row = view.rows.nth(1);
+      const thinking = row.getByRole("button", { name: t.thinking });
+      await expect(thinking).toHaveAttribute("aria-expanded", "true");
+      await expect(row.getByTestId("thinking-text")).toHaveText("Weighing it.");
+
+      await store.act("patchMessage", id, reply, { content: "The answer" });
+      await expect(thinking).toHaveAttribute("aria-expanded", "false");
+      await expect(row.getByTestId("thinking-text")).toHaveCount(0);
+      await expect(row.locator(".prose")).toHaveText("The answer");
+      await expect(row.getByTestId("reply-footer")).toHaveCount(0);
+      // The reader's choice holds from then on.
+      await thinking.click();
+      await expect(row.getByTestId("thinking-text")).toHaveText("Weighing it.");
+
+      await store.act("patchMessage", id, reply, { isStreaming: false, modelReply: { model: "llama", completionTokens: 12, tokensPerSecond: 30.26 } });
+      await expect(row.getByTestId("reply-footer")).toHaveText(`llama · 12 ${t.tokens} · 30.3 ${t.tokensPerSecond}`);
+      await expect(row.getByTestId("thinking-text")).toHaveText("Weighing it.");
+    },
+  },
+  {
+    name: "a failure shows its summary and the server's words under the text received; Retry on the last reply answers again",
+    async run({ store, view, lang: { t } }) {
+      const id = await conversationWith(store, "question");
+      const failure = { kind: "rate_limited", detail: "Slow down, please" } as const;
+      const reply = await store.act("insertMessage", id, "assistant", "Half an ans", { modelReply: { model: "llama" }, failure });
+      const row = view.rows.nth(1);
+      await expect(row.getByRole("alert")).toContainText(t.replyFailedRateLimited);
+      await expect(row.getByTestId("reply-failure-detail")).toHaveText("Slow down, please");
+      await expect(row.locator(".prose")).toHaveText("Half an ans");
+
+      // A later message leaves the failed reply without Retry.
+      await store.act("addMessage", id, "user", "next");
+      await expect(row.getByRole("button", { name: t.retry })).toHaveCount(0);
+      await store.act("deleteMessage", id, (await store.read("conversations"))[0].messages[2].id);
+
+      // Without a connection, Retry gives the placeholder in place of the failed reply.
+      await row.getByRole("button", { name: t.retry }).click();
+      await expect(view.bubbles).toHaveText(["question", REGENERATED_REPLY]);
+      expect((await store.read("conversations"))[0].messages.map((m) => m.id)).not.toContain(reply);
+    },
+  },
+]);

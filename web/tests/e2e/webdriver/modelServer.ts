@@ -1,0 +1,65 @@
+// The fake OpenAI-compatible server (build/fake-model-server) for tests of connected replies:
+// started by a test, told how to misbehave, and asked what it was sent.
+import type { ChildProcess } from "node:child_process";
+import path from "node:path";
+import { BUILD_DIR, type Host } from "./harness";
+import { firstLine, start, stop } from "./processes";
+
+export const FAKE_MODEL_SERVER = path.join(BUILD_DIR, "fake-model-server");
+
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  body: string;
+  completed: boolean;
+  hung_up: boolean;
+}
+
+export interface ChatRequest extends LoggedRequest {
+  model: string;
+  messages: { role: string; content: string }[];
+}
+
+export class ModelServer {
+  private constructor(
+    private readonly process: ChildProcess,
+    readonly url: string,
+  ) {}
+
+  static async start(): Promise<ModelServer> {
+    const child = start(FAKE_MODEL_SERVER, [], process.env);
+    try {
+      const port = await firstLine(child, "the fake model server");
+      return new ModelServer(child, `http://127.0.0.1:${port}`);
+    } catch (error) {
+      await stop(child);
+      throw error;
+    }
+  }
+
+  /** How the next replies behave ("echo", "pings", "401", …) and the timings they use. */
+  async scenario(scenario: string, timings: { gap_ms?: number; delay_ms?: number } = {}): Promise<void> {
+    const answer = await fetch(`${this.url}/control/scenario`, { method: "POST", body: JSON.stringify({ scenario, ...timings }) });
+    if (!answer.ok) throw new Error(`the fake model server refused scenario ${scenario}: ${answer.status}`);
+  }
+
+  /** The chat requests it was sent, oldest first, with their bodies read. */
+  async chatRequests(): Promise<ChatRequest[]> {
+    const { requests } = (await (await fetch(`${this.url}/control/log`)).json()) as { requests: LoggedRequest[] };
+    return requests
+      .filter((r) => r.path === "/v1/chat/completions")
+      .map((r) => ({ ...r, ...(JSON.parse(r.body) as Pick<ChatRequest, "model" | "messages">) }));
+  }
+
+  close(): Promise<void> {
+    return stop(this.process);
+  }
+}
+
+/** Connects the host to the server's model "echo" through the bridge, as the settings would. */
+export async function connectModel(host: Host, server: ModelServer): Promise<void> {
+  const answer = await host.call("model.connect", { baseUrl: server.url, model: "echo" }, { timeoutMs: 10_000 });
+  if (!("ok" in answer) || (answer.ok as { ok?: boolean }).ok !== true) {
+    throw new Error(`connecting to the fake model server failed: ${JSON.stringify(answer)}`);
+  }
+}
