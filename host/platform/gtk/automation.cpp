@@ -7,13 +7,15 @@
 
 namespace nakhlora::gtk {
 
-namespace {
-
-struct Target {
+struct Automation::Target {
   WebKitWebView* view;
   std::string name;
   guint64 major = 0, minor = 0, micro = 0;
 };
+
+namespace {
+
+using Target = Automation::Target;
 
 // The session asks for a web view for each browsing context it opens; this program has one.
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) noexcept {
@@ -39,13 +41,18 @@ void on_close(WebKitWebView* view, gpointer) noexcept {
 
 }  // namespace
 
-void allow_automation(WebKitWebContext* context, WebKitWebView* view, std::string_view name, std::string_view version) {
-  auto* target = new Target{view, std::string(name)};
-  std::sscanf(std::string(version).c_str(), "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT, &target->major, &target->minor, &target->micro);
+Automation::Automation(WebKitWebContext* context, WebKitWebView* view, std::string_view name, std::string_view version)
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), target_(std::make_unique<Target>(Target{view, std::string(name)})) {
+  std::sscanf(std::string(version).c_str(), "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT,
+              &target_->major, &target_->minor, &target_->micro);
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), target,
-                        [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, G_CONNECT_DEFAULT);
+  started_handler_ = g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), target_.get());
+}
+
+Automation::~Automation() {
+  g_signal_handler_disconnect(context_, started_handler_);
+  g_object_unref(context_);
 }
 
 }  // namespace nakhlora::gtk

@@ -7,13 +7,29 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string_view>
 
 namespace nakhlora::gtk {
 
-// Lets a WebDriver session start on `context`; the session gets `view`, which must have been
-// created controlled by automation, as its one browsing context.
-void allow_automation(WebKitWebContext* context, WebKitWebView* view, std::string_view name, std::string_view version);
+// Lets WebDriver sessions start on `context` for as long as it lives; each session gets `view`,
+// which must have been created controlled by automation, as its one browsing context. The web
+// context may outlive the program's last reference to it (what WebKit still runs holds it), so
+// this object, not the context, owns what the sessions are told.
+class Automation {
+ public:
+  Automation(WebKitWebContext* context, WebKitWebView* view, std::string_view name, std::string_view version);
+  ~Automation();
+  Automation(const Automation&) = delete;
+  Automation& operator=(const Automation&) = delete;
+
+  struct Target;
+
+ private:
+  WebKitWebContext* context_;
+  std::unique_ptr<Target> target_;
+  gulong started_handler_ = 0;
+};
 
 }  // namespace nakhlora::gtk
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/acl.hpp"
@@ -145,7 +146,8 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   WorkerGroup workers;
   WebKitWebContext* web_context = create_web_context();
   startup_mark("web context made");
-  gtk::register_app_scheme(web_context, protocol, workers);
+  gtk::AppScheme scheme{protocol, workers};
+  gtk::register_app_scheme(web_context, scheme);
   gtk::Downloads downloads(web_context, protocol, workers);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -162,9 +164,8 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   connect_session(session.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), shared_session);
   gtk::confine_navigation(session.view, app_origin);
 #ifdef NAKHLORA_AUTOMATION
-  if (options.automation) {
-    gtk::allow_automation(web_context, session.view, context.config.product_name, context.config.version);
-  }
+  std::optional<gtk::Automation> automation;
+  if (options.automation) automation.emplace(web_context, session.view, context.config.product_name, context.config.version);
 #endif
   startup_mark("web view made");
 

@@ -11,11 +11,6 @@ namespace nakhlora::gtk {
 
 namespace {
 
-struct Scheme {
-  std::shared_ptr<const AppProtocol> protocol;
-  WorkerGroup& workers;
-};
-
 void fail(WebKitURISchemeRequest* request, const char* why) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, why);
   webkit_uri_scheme_request_finish_error(request, error);
@@ -50,7 +45,7 @@ void finish(WebKitURISchemeRequest* request, std::optional<Response> response) {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
-  auto* scheme = static_cast<Scheme*>(data);
+  auto* scheme = static_cast<AppScheme*>(data);
   startup_mark("asked ", webkit_uri_scheme_request_get_path(request));
   g_object_ref(request);
   const bool started = contained("taking an app protocol request", [scheme, request] {
@@ -67,10 +62,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, std::shared_ptr<const AppProtocol> protocol,
-                         WorkerGroup& workers) {
-  webkit_web_context_register_uri_scheme(context, app_scheme, on_request, new Scheme{std::move(protocol), workers},
-                                         [](gpointer data) { delete static_cast<Scheme*>(data); });
+void register_app_scheme(WebKitWebContext* context, AppScheme& scheme) {
+  webkit_web_context_register_uri_scheme(context, app_scheme, on_request, &scheme, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure so the pages get secure-context features (the clipboard); CORS-enabled so fetch()
   // of page data works. Not "local": WebKit would confine each page to its own path, as it
