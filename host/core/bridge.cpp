@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "core/commands/command.hpp"
+#include "core/commands/event_registry.hpp"
 #include "core/envelope.hpp"
 
 namespace nakhlora {
@@ -67,6 +68,10 @@ std::optional<Reply> Bridge::refusal_by_length(std::size_t utf16_units, std::str
 void Bridge::forget_listeners(std::string_view webview_label) {
   state_->context.events.forget(webview_label);
   if (state_->context.model != nullptr) state_->context.model->forget(std::string(webview_label));
+}
+
+void Bridge::emit(std::string_view event, const nlohmann::json& payload) {
+  commands::deliver_event(state_->context.events, state_->context.host, event, std::nullopt, payload);
 }
 
 }  // namespace nakhlora

@@ -25,6 +25,8 @@
 #include <optional>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "core/acl.hpp"
 #include "core/bridge_key.hpp"
 #include "core/config.hpp"
@@ -62,6 +64,9 @@ class Bridge {
   // The web view started a new document: the callbacks its event listeners and its replies
   // named are gone, and its replies end.
   void forget_listeners(std::string_view webview_label);
+
+  // An event of the host's own, for the pages' listeners of `event`, as `event.emit` sends one.
+  void emit(std::string_view event, const nlohmann::json& payload);
 
  private:
   struct State;

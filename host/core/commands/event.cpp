@@ -46,11 +46,7 @@ void deliver(Context& cx, Call& call, const std::optional<std::string>& target) 
   auto event = event_name(call);
   if (!event) return;
   auto payload = call.args().find("payload");
-  json argument = {{"event", *event}, {"id", 0}, {"payload", payload == call.args().end() ? json(nullptr) : *payload}};
-  for (const auto& listener : cx.events.of(*event, target)) {
-    argument["id"] = listener.id;
-    cx.host.run_callback(listener.webview, listener.callback, argument);
-  }
+  deliver_event(cx.events, cx.host, *event, target, payload == call.args().end() ? json(nullptr) : *payload);
   call.resolve();
 }
 

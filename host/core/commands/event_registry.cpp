@@ -40,4 +40,13 @@ bool valid_event_name(std::string_view name) {
   });
 }
 
+void deliver_event(const EventRegistry& events, HostServices& host, std::string_view event,
+                   const std::optional<std::string>& label, const nlohmann::json& payload) {
+  nlohmann::json argument = {{"event", event}, {"id", 0}, {"payload", payload}};
+  for (const auto& listener : events.of(event, label)) {
+    argument["id"] = listener.id;
+    host.run_callback(listener.webview, listener.callback, argument);
+  }
+}
+
 }  // namespace nakhlora::commands

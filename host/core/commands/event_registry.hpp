@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/acl.hpp"
+#include "core/host_services.hpp"
 
 namespace nakhlora::commands {
 
@@ -42,6 +45,11 @@ class EventRegistry {
   std::uint64_t next_id_ = 1;
   std::vector<Listener> listeners_;
 };
+
+// Runs the callback of each listener of `event` (all of them, or those whose window or web view
+// carries `label`) with {event, id, payload}, `id` being the listener's.
+void deliver_event(const EventRegistry& events, HostServices& host, std::string_view event,
+                   const std::optional<std::string>& label, const nlohmann::json& payload);
 
 // Letters, digits, `-`, `/`, `:` and `_`, at least one.
 bool valid_event_name(std::string_view name);

@@ -26,6 +26,20 @@ std::string user_download_folder() {
   return download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
 }
 
+void tell_to(const DownloadReport& report, const DownloadEnd& end) {
+  if (report) contained("telling how a download ended", [&] { report(end); });
+}
+
+// The last part of a path or of a file: address.
+std::string base_name(const std::string& where) {
+  gchar* path = g_str_has_prefix(where.c_str(), "file://") ? g_filename_from_uri(where.c_str(), nullptr, nullptr) : nullptr;
+  gchar* name = g_path_get_basename(path != nullptr ? path : where.c_str());
+  std::string out = name;
+  g_free(name);
+  g_free(path);
+  return out;
+}
+
 // In pieces, so that a cancelled download stops soon. Nothing when all was written, else why not.
 std::optional<std::string> write_all(int fd, std::span<const std::uint8_t> bytes, GCancellable* cancellable) {
   constexpr std::size_t piece = 1 << 20;
@@ -40,15 +54,16 @@ std::optional<std::string> write_all(int fd, std::span<const std::uint8_t> bytes
   return std::nullopt;
 }
 
-// Answered and written on a worker; an unfinished file does not stay behind.
-void save(const AppProtocol& protocol, const std::string& uri, const std::string& folder, const std::string& name,
-          GCancellable* cancellable) {
+// Answered and written on a worker; an unfinished file does not stay behind. Nothing when the
+// program cancelled it.
+std::optional<DownloadEnd> save(const AppProtocol& protocol, const std::string& uri, const std::string& folder,
+                                const std::string& name, GCancellable* cancellable) {
   Response response = protocol.answer({uri, protocol.origin()});
-  if (g_cancellable_is_cancelled(cancellable)) return;
+  if (g_cancellable_is_cancelled(cancellable)) return std::nullopt;
   auto reserved = reserve_download_file(folder, name);
   if (auto* error = std::get_if<std::string>(&reserved)) {
     g_warning("cannot save the download of %s: %s", uri.c_str(), error->c_str());
-    return;
+    return DownloadEnd{name, folder, false, *error};
   }
   const auto& file = std::get<ReservedFile>(reserved);
   std::optional<std::string> failure = write_all(file.fd, response.body.bytes(), cancellable);
@@ -56,9 +71,11 @@ void save(const AppProtocol& protocol, const std::string& uri, const std::string
   if (failure) {
     g_unlink(file.path.c_str());
     g_warning("the download of %s was not saved as %s: %s", uri.c_str(), file.path.c_str(), failure->c_str());
-    return;
+    if (g_cancellable_is_cancelled(cancellable)) return std::nullopt;
+    return DownloadEnd{name, folder, false, *failure};
   }
   g_message("saved %s", file.path.c_str());
+  return DownloadEnd{base_name(file.path), folder, true, {}};
 }
 
 }  // namespace
@@ -97,6 +114,10 @@ void Downloads::cancel_all() {
   if (!expired) g_source_remove(timer);
 }
 
+void Downloads::report_to(DownloadReport report) { *report_ = std::move(report); }
+
+void Downloads::tell(const DownloadEnd& end) const { tell_to(*report_, end); }
+
 void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) noexcept {
   auto* self = static_cast<Downloads*>(data);
   const bool handled = contained("starting a download", [self, download] {
@@ -117,10 +138,12 @@ void Downloads::save_from_bundle(std::string uri) {
   auto name = download_file_name(request_path(uri, protocol_->origin()));
   if (!name) {
     g_warning("not saving the download of %s: the name is empty or hidden", uri.c_str());
+    tell({base_name(request_path(uri, protocol_->origin())), user_download_folder(), false, "the name is empty or hidden"});
     return;
   }
   if (!protocol_->names_file(uri)) {
     g_warning("not saving the download of %s: there is no such file", uri.c_str());
+    tell({*name, user_download_folder(), false, "there is no such file"});
     return;
   }
   std::string path = request_path(uri, protocol_->origin());
@@ -129,12 +152,16 @@ void Downloads::save_from_bundle(std::string uri) {
     return;
   }
   try {
+    auto end = std::make_shared<std::optional<DownloadEnd>>();
     workers_.run(
-        [protocol = protocol_, uri, folder = user_download_folder(), name = *name](GCancellable* cancellable) {
-          save(*protocol, uri, folder, name, cancellable);
+        [protocol = protocol_, uri, folder = user_download_folder(), name = *name, end](GCancellable* cancellable) {
+          *end = save(*protocol, uri, folder, name, cancellable);
         },
         // Shared, so that a save that ends after this object is gone has a list to leave.
-        [saves = saves_, path](WorkerGroup::Outcome) { saves->end(path); });
+        [saves = saves_, report = report_, path, end](WorkerGroup::Outcome) {
+          saves->end(path);
+          if (*end) tell_to(*report, **end);
+        });
   } catch (...) {
     saves_->end(path);
     throw;
@@ -149,19 +176,22 @@ void Downloads::track(WebKitDownload* download) {
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
 }
 
-gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) noexcept {
-  const bool decided = contained("choosing a download's file", [download, suggested] {
+gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) noexcept {
+  auto* self = static_cast<Downloads*>(data);
+  const bool decided = contained("choosing a download's file", [self, download, suggested] {
     auto name = download_file_name(suggested != nullptr ? suggested : "");
+    const std::string folder = user_download_folder();
     if (!name) {
       g_warning("not saving a download named \"%s\": the name is hidden", suggested);
       webkit_download_cancel(download);
+      self->tell({suggested != nullptr ? suggested : "", folder, false, "the name is empty or hidden"});
       return;
     }
-    const std::string folder = user_download_folder();
     auto reserved = reserve_download_file(folder, *name);
     if (auto* error = std::get_if<std::string>(&reserved)) {
       g_warning("cannot save a download named \"%s\": %s", name->c_str(), error->c_str());
       webkit_download_cancel(download);
+      self->tell({*name, folder, false, *error});
       return;
     }
     const auto& file = std::get<ReservedFile>(reserved);
@@ -176,14 +206,17 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
 
 // WebKit removes what it wrote of a failed download; the empty placeholder is ours to remove.
 // "finished" follows, and says nothing more then.
-void Downloads::on_failed(WebKitDownload* download, GError* error, gpointer) noexcept {
+void Downloads::on_failed(WebKitDownload* download, GError* error, gpointer data) noexcept {
+  auto* self = static_cast<Downloads*>(data);
   g_object_set_data(G_OBJECT(download), failed_key, GINT_TO_POINTER(TRUE));
   const char* destination = webkit_download_get_destination(download);
-  // A cancel is this object's own doing, logged where it had a reason to.
+  // A cancel is this object's own doing, logged and told where it had a reason to.
   if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    const std::string reason = error != nullptr ? error->message : "the download failed";
     g_warning("the download of %s was not saved as %s: %s",
               webkit_uri_request_get_uri(webkit_download_get_request(download)),
-              destination != nullptr ? destination : "(no file yet)", error != nullptr ? error->message : "");
+              destination != nullptr ? destination : "(no file yet)", reason.c_str());
+    self->tell({destination != nullptr ? base_name(destination) : "", user_download_folder(), false, reason});
   }
   GStatBuf info;
   if (destination != nullptr && g_stat(destination, &info) == 0 && info.st_size == 0) g_unlink(destination);
@@ -196,6 +229,7 @@ void Downloads::on_finished(WebKitDownload* download, gpointer data) noexcept {
   if (g_object_get_data(G_OBJECT(download), failed_key) == nullptr) {
     const char* destination = webkit_download_get_destination(download);
     g_message("saved %s", destination != nullptr ? destination : "a download");
+    if (destination != nullptr) self->tell({base_name(destination), user_download_folder(), true, {}});
   }
   self->running_.erase(found);
   g_signal_handlers_disconnect_by_data(download, self);

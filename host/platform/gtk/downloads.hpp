@@ -4,7 +4,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/bundle_saves.hpp"
@@ -12,6 +14,15 @@
 #include "platform/glib/workers.hpp"
 
 namespace nakhlora::gtk {
+
+// How a download the user asked for ended: saved as `file` in `folder`, or not, and why.
+struct DownloadEnd {
+  std::string file;  // the name it was saved under, or the one asked for
+  std::string folder;
+  bool saved = false;
+  std::string reason;  // why it was not saved
+};
+using DownloadReport = std::function<void(const DownloadEnd&)>;
 
 class Downloads {
  public:
@@ -28,6 +39,10 @@ class Downloads {
   // stops them.)
   void cancel_all();
 
+  // Where each download's end is told, besides the log (main loop); an empty one tells no one.
+  // Downloads the program itself cancels, when it closes, are not told.
+  void report_to(DownloadReport report);
+
  private:
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) noexcept;
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) noexcept;
@@ -36,6 +51,7 @@ class Downloads {
 
   void save_from_bundle(std::string uri);
   void track(WebKitDownload* download);
+  void tell(const DownloadEnd& end) const;
 
   WebKitWebContext* context_;
   std::shared_ptr<const AppProtocol> protocol_;
@@ -43,6 +59,8 @@ class Downloads {
   gulong started_handler_ = 0;
   std::vector<WebKitDownload*> running_;  // the ones WebKit runs, each with a reference
   std::shared_ptr<BundleSaves> saves_;     // the bundle files being saved
+  // Shared with the saves on workers, whose end may come after this object is gone.
+  std::shared_ptr<DownloadReport> report_ = std::make_shared<DownloadReport>();
 };
 
 }  // namespace nakhlora::gtk

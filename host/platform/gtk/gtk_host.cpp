@@ -178,6 +178,11 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
+  // How a download ended goes to the pages, which tell the user in their language.
+  downloads.report_to([&bridge](const gtk::DownloadEnd& end) {
+    bridge.emit("download:ended",
+                {{"file", end.file}, {"folder", end.folder}, {"saved", end.saved}, {"reason", end.reason}});
+  });
 
   g_signal_connect(session.window, "map-event", G_CALLBACK(on_mapped), nullptr);
   startup_mark("window and bridge made");
@@ -189,7 +194,9 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   startup_mark("window shown");
   gtk_main();
 
-  // What is still in flight uses what this function owns: stop it before any of it goes.
+  // What is still in flight uses what this function owns: stop it before any of it goes. The
+  // window is gone, and with it anyone to tell how a download ended.
+  downloads.report_to({});
   downloads.cancel_all();
   workers.drain();
   g_object_unref(content);

@@ -17,7 +17,10 @@ export function HostProvider({ children }: { children: ReactNode }) {
   const fontSize = useAppStore((state) => state.fontSize);
 
   useEffect(() => {
-    if (isInHost()) document.documentElement.classList.add("desktop-shell");
+    if (!isInHost()) return;
+    document.documentElement.classList.add("desktop-shell");
+    // How a download ended is told from any page; the listener loads after the page is up.
+    void import("@/lib/downloadNotice").then(({ watchDownloads }) => watchDownloads(window.__HOST_BRIDGE__!));
   }, []);
 
   useEffect(() => {
