@@ -1,17 +1,12 @@
 "use client";
 
 import { LogOut, Settings, User } from "lucide-react";
-import { useTranslation, type Translator } from "@/i18n";
+import { useTranslation } from "@/i18n";
+import { planLabel } from "@/lib/planLabel";
 import { cn } from "@/lib/utils";
 import { useAppStore } from "@/store";
 
 const FOOTER_BUTTON = "rounded-lg p-2 text-muted-foreground transition-colors";
-
-function planLabel(plan: string | undefined, t: Translator["t"]): string {
-  if (plan === "pro") return "Pro";
-  if (plan === "enterprise") return "Enterprise";
-  return t("freePlan");
-}
 
 /** The signed-in user with the settings and sign-out buttons. The e-mail address is not shown. */
 export function SidebarFooter() {

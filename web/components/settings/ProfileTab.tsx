@@ -2,6 +2,7 @@
 
 import { ChevronRight, Lock } from "lucide-react";
 import { useTranslation } from "@/i18n";
+import { planLabel } from "@/lib/planLabel";
 import { cn } from "@/lib/utils";
 import { useAppStore } from "@/store";
 import { FIELD_CLASS, LABEL_CLASS } from "./fieldStyle";
@@ -14,9 +15,6 @@ export interface ProfileDraft {
   setEditName: (value: string) => void;
   setEditEmail: (value: string) => void;
 }
-
-/** "free" -> "Free". */
-const planLabel = (plan: string) => plan.charAt(0).toUpperCase() + plan.slice(1);
 
 /** Name and e-mail (stored when a field loses focus), the plan, and the password entry. */
 export function ProfileTab({ editName, editEmail, setEditName, setEditEmail }: ProfileDraft) {
@@ -42,7 +40,7 @@ export function ProfileTab({ editName, editEmail, setEditName, setEditEmail }: P
       <div>
         <span className={LABEL_CLASS}>{t("currentPlan")}</span>
         <div data-testid="settings-plan" className={cn(FIELD_CLASS, "flex items-center justify-between")}>
-          <span>{planLabel(plan)}</span>
+          <span>{planLabel(plan, t)}</span>
           <span className="rounded-full bg-brand-secondary/10 px-2 py-0.5 text-[10px] font-medium text-brand-secondary">
             Active
           </span>

@@ -24,7 +24,8 @@ for (const lang of LANGUAGES) {
     await expect(panel.activeTab).toHaveText(t.profile);
     await expect(panel.displayName).toHaveValue("sara");
     await expect(panel.email).toHaveValue("sara@example.com");
-    await expect(panel.plan).toHaveText("FreeActive");
+    // The plan reads as in the sidebar.
+    await expect(panel.plan).toHaveText(`${t.freePlan}Active`);
     expect(await page.evaluate(() => document.elementFromPoint(600, 10)?.closest('[data-testid="settings-panel"]') != null)).toBe(true);
     expect(await panel.root.boundingBox()).toEqual({ x: 0, y: 0, width: 1280, height: 800 });
 
