@@ -6,7 +6,7 @@ import Link from "next/link";
 import { Logo } from "@/components/host/Logo";
 import { useTranslation } from "@/i18n";
 import { cn } from "@/lib/utils";
-import { BACK, INSTALLER_PATH, SELLING_POINTS, type PageLanguage } from "./downloadContent";
+import { INSTALLER_PATH, SELLING_POINTS } from "./downloadContent";
 import { DEFAULT_EASE, fadeInAfter, riseIn, riseInAfter } from "./entrance";
 import { PageDecoration } from "./PageDecoration";
 import { RequirementsCard } from "./RequirementsCard";
@@ -15,7 +15,6 @@ import { SellingPointCard } from "./SellingPointCard";
 /** Offers the Windows installer that the bundle carries, with selling points and requirements. */
 export function DownloadPage() {
   const { t, isRTL } = useTranslation();
-  const language: PageLanguage = isRTL ? "ar" : "en";
 
   return (
     <main data-testid="download-page" dir={isRTL ? "rtl" : "ltr"} className="relative min-h-full bg-background">
@@ -27,7 +26,7 @@ export function DownloadPage() {
           className={cn("flex items-center gap-2 text-sm text-muted-foreground transition-colors hover:text-foreground", DEFAULT_EASE)}
         >
           <ArrowLeft size={18} />
-          {BACK[language]}
+          {t("downloadBack")}
         </Link>
         <div className="flex items-center gap-2">
           <Logo width={32} height={32} />
@@ -73,11 +72,11 @@ export function DownloadPage() {
 
         <motion.div {...fadeInAfter(0.6)} className="mb-16 grid grid-cols-1 gap-4 sm:grid-cols-2">
           {SELLING_POINTS.map((point, index) => (
-            <SellingPointCard key={point.en.title} point={point} index={index} language={language} />
+            <SellingPointCard key={point.title} point={point} index={index} />
           ))}
         </motion.div>
 
-        <RequirementsCard language={language} />
+        <RequirementsCard />
       </div>
     </main>
   );

@@ -1,9 +1,11 @@
 import { Check, Monitor } from "lucide-react";
 import { motion } from "motion/react";
-import { REQUIREMENTS, REQUIREMENTS_HEADING, type PageLanguage } from "./downloadContent";
+import { useTranslation } from "@/i18n";
+import { REQUIREMENTS } from "./downloadContent";
 import { fadeInAfter } from "./entrance";
 
-export function RequirementsCard({ language }: { language: PageLanguage }) {
+export function RequirementsCard() {
+  const { t } = useTranslation();
   return (
     <motion.section
       {...fadeInAfter(1.1)}
@@ -12,18 +14,18 @@ export function RequirementsCard({ language }: { language: PageLanguage }) {
     >
       <h2 className="mb-4 flex items-center gap-2 text-lg font-semibold text-foreground">
         <Monitor size={18} className="text-brand-secondary" />
-        {REQUIREMENTS_HEADING[language]}
+        {t("requirementsHeading")}
       </h2>
       <ul className="grid grid-cols-1 gap-3 md:grid-cols-2">
         {REQUIREMENTS.map((requirement) => (
           <li
-            key={requirement.en}
+            key={requirement.label}
             data-testid="requirement"
             className="flex items-center gap-3 rounded-xl bg-surface-secondary p-3"
           >
             <Check size={14} className="shrink-0 text-[#10B981]" />
             <span className="text-xs text-foreground">
-              <span className="font-medium">{requirement[language]}:</span>{" "}
+              <span className="font-medium">{t(requirement.label)}:</span>{" "}
               {/* Isolated, so that "4 GB" does not turn into "GB 4" in a right-to-left row. */}
               <bdi className="text-muted-foreground">{requirement.value}</bdi>
             </span>

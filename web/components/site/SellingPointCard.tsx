@@ -1,11 +1,12 @@
 import { motion } from "motion/react";
+import { useTranslation } from "@/i18n";
 import { cn } from "@/lib/utils";
-import type { PageLanguage, SellingPoint } from "./downloadContent";
+import type { SellingPoint } from "./downloadContent";
 import { DEFAULT_EASE, riseInAfter } from "./entrance";
 
-export function SellingPointCard({ point, index, language }: { point: SellingPoint; index: number; language: PageLanguage }) {
+export function SellingPointCard({ point, index }: { point: SellingPoint; index: number }) {
+  const { t } = useTranslation();
   const Icon = point.icon;
-  const text = point[language];
   return (
     <motion.div
       {...riseInAfter(20, 0.7 + 0.1 * index)}
@@ -19,8 +20,8 @@ export function SellingPointCard({ point, index, language }: { point: SellingPoi
         <Icon size={20} />
       </div>
       <div>
-        <h3 className="mb-1 text-sm font-semibold text-foreground">{text.title}</h3>
-        <p className="text-xs leading-relaxed text-muted-foreground">{text.description}</p>
+        <h3 className="mb-1 text-sm font-semibold text-foreground">{t(point.title)}</h3>
+        <p className="text-xs leading-relaxed text-muted-foreground">{t(point.description)}</p>
       </div>
     </motion.div>
   );
