@@ -1,9 +1,7 @@
 // Whether replies come from the user's own model server. Everything that decides between a
-// model's reply and the placeholder asks here, and only here: the workspace's connection state,
-// read from the host once and kept current by connecting and disconnecting.
-import { getModelConnection, refreshModelConnection } from "@/lib/connection";
+// model's reply and the placeholder asks here, and only here. The host is asked each time (a
+// round trip of a few milliseconds): it alone knows the connection for certain, and its answer
+// keeps the workspace's connection state current too.
+import { refreshModelConnection } from "@/lib/connection";
 
-export const isModelConnected = async (): Promise<boolean> => {
-  const known = getModelConnection();
-  return (known.loaded ? known : await refreshModelConnection()).connected;
-};
+export const isModelConnected = async (): Promise<boolean> => (await refreshModelConnection()).connected;
