@@ -3,6 +3,7 @@
 import { memo, useMemo } from "react";
 import Markdown from "react-markdown";
 import remarkGfm from "remark-gfm";
+import { markdownBlocks } from "@/lib/markdownBlocks";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
 import { markdownElements, modelMarkdownElements } from "./markdownElements";
@@ -10,6 +11,17 @@ import { markdownElements, modelMarkdownElements } from "./markdownElements";
 const remarkPlugins = [remarkGfm];
 // The footnotes' heading is shown, not kept for screen readers only.
 const remarkRehypeOptions = { footnoteLabelProperties: {} };
+
+type Elements = typeof markdownElements;
+
+/** One Markdown document, drawn again only when its text changes. */
+const MarkdownText = memo(function MarkdownText({ text, elements }: { text: string; elements: Elements }) {
+  return (
+    <Markdown remarkPlugins={remarkPlugins} remarkRehypeOptions={remarkRehypeOptions} components={elements}>
+      {text}
+    </Markdown>
+  );
+});
 
 export interface MessageContentProps extends CodeCopy {
   content: string;
@@ -31,16 +43,17 @@ export const MessageContent = memo(function MessageContent({
   onCopyCode,
 }: MessageContentProps) {
   const copy = useMemo(() => ({ copiedCodeId, onCopyCode }), [copiedCodeId, onCopyCode]);
+  const elements = fromModel ? modelMarkdownElements : markdownElements;
+  // While it streams, block by block, so that each new piece draws only the last block again;
+  // once it has ended, as one document, so that footnotes and link references find each other
+  // across blocks.
+  const blocks = useMemo(() => (isStreaming ? markdownBlocks(content) : [content]), [content, isStreaming]);
   return (
     <CodeCopyContext value={copy}>
       <div className={cn("prose", isStreaming && "streaming-cursor")}>
-        <Markdown
-          remarkPlugins={remarkPlugins}
-          remarkRehypeOptions={remarkRehypeOptions}
-          components={fromModel ? modelMarkdownElements : markdownElements}
-        >
-          {content}
-        </Markdown>
+        {blocks.map((block, index) => (
+          <MarkdownText key={index} text={block} elements={elements} />
+        ))}
       </div>
     </CodeCopyContext>
   );

@@ -1,0 +1,34 @@
+// A streaming reply grows at its end: drawn as one Markdown document, every new piece would parse
+// and draw the whole reply again, each frame. Cut into its top-level blocks, only the last block
+// changes, and the ones before keep their drawing.
+
+const FENCE = /^ {0,3}(`{3,}|~{3,})/;
+
+/**
+ * Cuts Markdown into top-level blocks: at a blank line outside fenced code, where the next line
+ * starts at its first column (an indented one still belongs to the list item or block before).
+ * The blocks joined with line ends give back the text.
+ */
+export function markdownBlocks(text: string): string[] {
+  const lines = text.split("\n");
+  const blocks: string[] = [];
+  let current: string[] = [];
+  let fence: string | null = null;
+  lines.forEach((line, i) => {
+    const marker = FENCE.exec(line);
+    if (marker && fence === null) {
+      fence = marker[1];
+    } else if (marker && fence !== null && marker[1][0] === fence[0] && marker[1].length >= fence.length) {
+      // A closing fence has nothing after its marker but spaces.
+      if (line.slice(line.indexOf(marker[1]) + marker[1].length).trim() === "") fence = null;
+    }
+    current.push(line);
+    const next = lines[i + 1];
+    if (fence === null && line.trim() === "" && next !== undefined && /^\S/.test(next)) {
+      blocks.push(current.join("\n"));
+      current = [];
+    }
+  });
+  blocks.push(current.join("\n"));
+  return blocks;
+}
