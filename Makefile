@@ -138,10 +138,11 @@ bench-tools: host
 	cmake -S host -B $(BUILD)/host -DNAKHLORA_BENCH=ON > /dev/null
 	cmake --build $(BUILD)/host -j $(JOBS) --target host_bench startup-probe
 
-bench: bench-tools
+bench: bench-tools automation
 	$(BUILD)/host/host_bench
 	scripts/bench-startup $(BUILD)
 	cd web && npx playwright test -c tests/bench/playwright.config.ts --reporter=line --pass-with-no-tests
+	cd web && npx playwright test -c tests/bench/host/playwright.config.ts
 
 # The release program in the real host under a long session: 5,000 messages in 50 conversations,
 # then cleared; prints its memory before, at the peak and after. make soak [SOAK_MESSAGES=n]

@@ -134,9 +134,15 @@ std::vector<Frame> scenario_frames(const std::string& scenario, const FrameOptio
     for (std::size_t i = 2; i < parts.size(); ++i) b.text(parts[i], i == 2 ? o.delay_ms : 0);
     if (parts.size() <= 2) b.add(": still here\n\n", o.delay_ms);
     b.end();
-  } else if (scenario == "fast") {
-    const int count = o.rate * o.seconds;
-    for (int i = 0; i < count; ++i) b.text("x", 1000 / std::max(o.rate, 1));
+  } else if (scenario == "fast" || scenario == "fast-echo") {
+    // Paced in ticks of 10 ms, each with its share of the rate: a timer cannot wait less than a
+    // millisecond, and a high rate would otherwise go out at once.
+    const int rate = std::max(o.rate, 1);
+    const int per_tick = std::max(1, rate / 100);
+    const int tick_ms = rate >= 100 ? 10 : 1000 / rate;
+    const int count = rate * o.seconds;
+    const bool echo = scenario == "fast-echo" && !parts.empty();
+    for (int i = 0; i < count; ++i) b.text(echo ? parts[i % parts.size()] : "x", i % per_tick == 0 ? tick_ms : 0);
     b.end();
   } else {
     b.echo();

@@ -32,6 +32,7 @@
 //   slow-first-byte    echo after delay_ms before anything is sent, headers included
 //   stall              two pieces of echo, then nothing for delay_ms, then the rest
 //   fast               `rate` chunks of "x" per second for `seconds` seconds
+//   fast-echo          the same pace with the last user message's pieces of echo, over and over
 //   401 404 500        that status with {"error":{"message":…,"type":…}}
 //   429                429 with Retry-After: `retry_after`
 //   429-once           429 with Retry-After: `retry_after` for its first request, echo afterwards

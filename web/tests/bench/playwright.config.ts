@@ -11,7 +11,8 @@ export default defineConfig({
   ...base,
   testDir: ".",
   testMatch: "**/*.bench.ts",
-  testIgnore: [],
+  // The real program's benchmarks under host/ have their own configuration.
+  testIgnore: ["host/**"],
   fullyParallel: false,
   workers: 1,
   timeout: 300_000,

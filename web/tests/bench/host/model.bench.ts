@@ -1,0 +1,184 @@
+// Connected replies in the real program against the fake model server on loopback:
+//  - what the program adds to the time to the first token: Enter to the first text painted, set
+//    against a direct HTTP client's time to the first byte of the same server (medians of 20);
+//  - a fast stream (2,000 chunks a second for 10 s, Arabic and code mixed): the main thread's
+//    work per frame while it streams, and whether every character arrived in order;
+//  - the program's resident memory before and after 200 replies of 4,000 characters.
+import { readFile } from "node:fs/promises";
+import { median, report } from "../report";
+import { test as base, expect } from "../../e2e/webdriver/fixtures";
+import type { Host } from "../../e2e/webdriver/harness";
+import { ModelServer, connectModel } from "../../e2e/webdriver/modelServer";
+import { signIn, storeAct, storeRead } from "../../e2e/webdriver/workspace";
+
+const test = base.extend<{ server: ModelServer }>({
+  // eslint-disable-next-line no-empty-pattern
+  server: async ({}, use) => {
+    const server = await ModelServer.start();
+    try {
+      await use(server);
+    } finally {
+      await server.close();
+    }
+  },
+});
+
+
+async function ready(host: Host, server: ModelServer): Promise<void> {
+  await signIn(host);
+  await connectModel(host, server);
+  await storeAct(host, "createConversation");
+}
+
+/**
+ * Types `text` into the composer and presses Enter, as the user would; resolves with the time
+ * from the key press until a frame is painted in which the reply shows the text `first`, and
+ * with the reply's text once it has ended.
+ */
+function sendAndTime(host: Host, text: string, first: string, timeoutMs = 60_000) {
+  return host.run(
+    async (text: string, first: string, timeoutMs: number) => {
+      const frame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
+      const field = document.querySelector('[data-testid="composer"] textarea') as HTMLTextAreaElement;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+      setValue.call(field, text);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      await frame();
+      const replies = () => document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
+      const before = replies().length;
+      const started = performance.now();
+      field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+      const deadline = started + timeoutMs;
+      let firstPainted = -1;
+      for (;;) {
+        const painted = await frame();
+        const reply = replies()[before] as HTMLElement | undefined;
+        const shown = reply?.querySelector('[data-testid="message-bubble"]')?.textContent ?? "";
+        if (firstPainted < 0 && shown.startsWith(first)) firstPainted = painted - started;
+        const streaming = document.querySelector('[title="Stop generating"]') !== null;
+        if (firstPainted >= 0 && reply && !streaming) return { firstMs: firstPainted, text: shown };
+        if (performance.now() > deadline) throw new Error(`no reply after ${timeoutMs} ms (shown: ${shown.slice(0, 80)})`);
+      }
+    },
+    text,
+    first,
+    timeoutMs,
+  ) as Promise<{ firstMs: number; text: string }>;
+}
+
+/** A direct client's time to the first byte of a streamed reply from the same server. */
+async function directFirstByte(server: ModelServer, text: string): Promise<number> {
+  const started = performance.now();
+  const answer = await fetch(`${server.url}/v1/chat/completions`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ model: "echo", stream: true, messages: [{ role: "user", content: text }] }),
+  });
+  const reader = answer.body!.getReader();
+  await reader.read();
+  const elapsed = performance.now() - started;
+  await reader.cancel();
+  return elapsed;
+}
+
+test("time to the first token: the program against a direct client", async ({ host, server }) => {
+  await ready(host, server);
+  const rounds = 20;
+  const app: number[] = [];
+  const direct: number[] = [];
+  for (let i = 0; i < rounds; i++) {
+    const text = `Round ${i}: مرحبا, what is a palm tree?`;
+    direct.push(await directFirstByte(server, text));
+    app.push((await sendAndTime(host, text, text.slice(0, 3))).firstMs);
+  }
+  report("first token, program: Enter to first text painted", median(app), "ms", "median of 20");
+  report("first token, direct client: request to first byte", median(direct), "ms", "median of 20");
+  report("first token, added by the program", median(app) - median(direct), "ms", "goal: under 15");
+});
+
+test("a fast stream: main-thread work per frame, and nothing lost", async ({ host, server }) => {
+  await ready(host, server);
+  // Paragraphs of Arabic with inline code around a code block; the server says it over and over
+  // (the composer sends the message trimmed).
+  const message = "النخلة شجرة مباركة `const palm = new Tree({ fruit: 'dates' });` تنمو في الصحراء.\n\n```ts\nconst dates = palm.harvest();\n```\n\nوالتمر غذاء. ";
+  await server.scenario("fast-echo", { rate: 2000, seconds: 10 } as never);
+  // The main thread's busy time per frame: a chain of message-port tasks notes each moment it
+  // ran; a gap of more than a millisecond between two is time the thread spent on other work.
+  await host.run(() => {
+    const w = window as unknown as { benchBusy: number[]; benchStop: boolean };
+    w.benchBusy = [];
+    w.benchStop = false;
+    const channel = new MessageChannel();
+    let last = performance.now();
+    let frameBusy = 0;
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      if (now - last > 1) frameBusy += now - last;
+      last = now;
+      if (!w.benchStop) channel.port2.postMessage(0);
+    };
+    const onFrame = () => {
+      w.benchBusy.push(frameBusy);
+      frameBusy = 0;
+      if (!w.benchStop) requestAnimationFrame(onFrame);
+    };
+    requestAnimationFrame(onFrame);
+    channel.port2.postMessage(0);
+  });
+  const { text } = await sendAndTime(host, message, message.slice(0, 3), 120_000);
+  const busy = (await host.run(() => {
+    const w = window as unknown as { benchBusy: number[]; benchStop: boolean };
+    w.benchStop = true;
+    return w.benchBusy;
+  })) as number[];
+  const pieces = [...message.trim().matchAll(/[\s\S]{1,3}/gu)].map((m) => m[0]);
+  const expected = Array.from({ length: 2000 * 10 }, (_, i) => pieces[i % pieces.length]).join("");
+  const [conversations, active] = (await Promise.all([storeRead(host, "conversations"), storeRead(host, "activeConversationId")])) as [
+    { id: string; messages: { role: string; content: string }[] }[],
+    string,
+  ];
+  const stored = conversations.find((c) => c.id === active)?.messages.at(-1)?.content ?? "";
+  const whole = stored === expected;
+  report("fast stream, frames painted in 10 s", busy.length, "frames");
+  report("fast stream, main-thread work per frame", median(busy), "ms", "median; goal: under 8");
+  report("fast stream, main-thread work per frame", [...busy].sort((a, b) => a - b)[Math.floor(busy.length * 0.9)], "ms", "90th percentile");
+  report("fast stream, characters received", stored.length, "characters", whole ? "all, in order" : `expected ${expected.length}`);
+  expect(text.length, "the reply is drawn").toBeGreaterThan(0);
+  expect(whole, "every character arrives, in order").toBe(true);
+});
+
+async function rssKiB(pid: number): Promise<number> {
+  const status = await readFile(`/proc/${pid}/status`, "utf8");
+  return Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1] ?? 0);
+}
+
+test("memory over 200 replies of 4,000 characters", async ({ host, server }) => {
+  await ready(host, server);
+  const text = (i: number) => `${i}: ` + "نخلة palm ".repeat(400).slice(0, 4000 - `${i}: `.length);
+  // One reply first, so that what is made once (the client, its connection) is in the baseline.
+  await sendAndTime(host, text(0), text(0).slice(0, 3));
+  await storeAct(host, "clearAllConversations");
+  await storeAct(host, "createConversation");
+  const pid = host.appPid()!;
+  const before = await rssKiB(pid);
+  let peak = before;
+  for (let i = 1; i <= 200; i++) {
+    await sendAndTime(host, text(i), text(i).slice(0, 3));
+    if (i % 20 === 0) {
+      peak = Math.max(peak, await rssKiB(pid));
+      // A conversation of 20 exchanges at a time, as a user would start new ones.
+      await storeAct(host, "createConversation");
+    }
+  }
+  await storeAct(host, "clearAllConversations");
+  const settled = Date.now() + 30_000;
+  let after = await rssKiB(pid);
+  while (Date.now() < settled) {
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    after = await rssKiB(pid);
+  }
+  report("200 replies, program memory before", before, "KiB");
+  report("200 replies, program memory at the peak", peak, "KiB");
+  report("200 replies, program memory 30 s after clearing", after, "KiB");
+  report("200 replies, after against before", ((after - before) / before) * 100, "%", "goal: within 5");
+});
