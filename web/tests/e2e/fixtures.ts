@@ -81,15 +81,17 @@ export class HostCalls {
     );
   }
 
-  async commands(): Promise<string[]> {
-    return this.page.evaluate(
-      (name) => ((window as unknown as Record<string, { command: string }[]>)[name] ?? []).map((c) => c.command),
-      HOST_CALLS,
-    );
+  /** The commands asked for, in order; those whose names start with `prefix` ("window.", say). */
+  async commands(prefix = ""): Promise<string[]> {
+    return (await this.all(prefix)).map((c) => c.command);
   }
 
-  async all(): Promise<{ command: string; args: unknown }[]> {
-    return this.page.evaluate((name) => (window as unknown as Record<string, never[]>)[name] ?? [], HOST_CALLS);
+  async all(prefix = ""): Promise<{ command: string; args: unknown }[]> {
+    const calls = await this.page.evaluate(
+      (name) => (window as unknown as Record<string, { command: string; args: unknown }[]>)[name] ?? [],
+      HOST_CALLS,
+    );
+    return calls.filter((c) => c.command.startsWith(prefix));
   }
 
   /** Maximises or restores the window "by other means" (not through the page). */

@@ -134,7 +134,7 @@ for (const lang of LANGUAGES) {
 
     test("buttons act on the window; maximise turns into restore", async ({ page, host }) => {
       const bar = new TitleBar(page);
-      await expect.poll(() => host.commands()).toEqual(["window.isMaximized"]);
+      await expect.poll(() => host.commands("window.")).toEqual(["window.isMaximized"]);
       await bar.minimize.click();
       await bar.maximize.click();
       await expect(bar.maximize).toHaveAttribute("title", "Restore");
@@ -145,7 +145,7 @@ for (const lang of LANGUAGES) {
       expect(await bar.maximizeIcon()).toContain("lucide-square");
       await bar.close.click();
       await expect
-        .poll(() => host.all())
+        .poll(() => host.all("window."))
         .toEqual(
           [
             "window.isMaximized",
@@ -203,15 +203,15 @@ test.describe("title bar with the host's drag-region script", () => {
     host,
   }) => {
     const bar = new TitleBar(page);
-    await expect.poll(() => host.commands()).toEqual(["window.isMaximized"]);
+    await expect.poll(() => host.commands("window.")).toEqual(["window.isMaximized"]);
     await bar.root.click({ position: { x: 400, y: 10 } });
-    await expect.poll(() => host.commands()).toEqual(["window.isMaximized", "window.startDragging"]);
+    await expect.poll(() => host.commands("window.")).toEqual(["window.isMaximized", "window.startDragging"]);
 
     // The title lets the mouse through to the bar (so a plain dblclick on it would
     // wait for it to receive the pointer).
     await bar.title.dblclick({ force: true });
     await expect
-      .poll(() => host.commands())
+      .poll(() => host.commands("window."))
       .toEqual([
         "window.isMaximized",
         "window.startDragging",
@@ -221,7 +221,7 @@ test.describe("title bar with the host's drag-region script", () => {
 
     // A double-click on a button is two clicks of it and nothing more.
     await bar.minimize.dblclick();
-    await expect.poll(async () => (await host.commands()).slice(4)).toEqual(["window.minimize", "window.minimize"]);
+    await expect.poll(async () => (await host.commands("window.")).slice(4)).toEqual(["window.minimize", "window.minimize"]);
   });
 });
 
@@ -231,7 +231,7 @@ test("a refused window command is ignored", async ({ page, host }) => {
   const bar = new TitleBar(page);
   await bar.minimize.click();
   await bar.maximize.click();
-  await expect.poll(async () => (await host.commands()).filter((c) => c === "window.isMaximized").length).toBe(2);
+  await expect.poll(async () => (await host.commands("window.")).filter((c) => c === "window.isMaximized").length).toBe(2);
   await expect(bar.maximize).toHaveAttribute("title", "Maximize");
 });
 
