@@ -130,6 +130,7 @@ describe("replies in the store", () => {
 
     stopGeneration(); // b is shown
     const shown = last(b)!.content;
+    const aThen = last(a)!.content;
     expect([last(a)?.isStreaming, last(b)?.isStreaming, state().isTyping]).toEqual([true, false, true]);
 
     state().createConversation(); // the user moves on to a new conversation
@@ -139,7 +140,8 @@ describe("replies in the store", () => {
     expect([last(a)?.isStreaming, state().isTyping]).toEqual([false, false]);
     vi.advanceTimersByTime(STREAM_TICK_MS * 30);
     expect([last(a)?.content, last(b)?.content]).toEqual([revealed, shown]);
-    expect([revealed.length > shown.length, shown.length >= 2]).toEqual([true, true]);
+    // a went on after b's stop (each tick reveals 2 to 4 characters, at random).
+    expect([revealed.length > aThen.length, shown.length >= 2]).toEqual([true, true]);
   });
 
   it.each<[string, (kept: string, gone: string) => void, number]>([
