@@ -1,7 +1,7 @@
 // The UI texts in English and Arabic. Both maps hold the same keys; the key order
 // follows the screens roughly from sign-in to settings.
 
-const TECH_STACK = "C++ • WebKitGTK • Next.js • React • TypeScript • Tailwind CSS";
+const TECH_STACK = "C++ & WebKitGTK • Next.js • React • TypeScript • Tailwind CSS • Llama AI";
 
 export const en = {
   appName: "Nakhlora AI",

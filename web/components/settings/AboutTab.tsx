@@ -7,8 +7,6 @@ import { useTranslation } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { SettingsCard } from "./SettingsCard";
 
-/** What the product is made of: the desktop host, then the pages. */
-const TECHNOLOGY_CHIPS = ["C++ & WebKitGTK", "Next.js", "React", "TypeScript", "Tailwind CSS", "Llama AI"];
 
 function AboutCard({ icon: Icon, tint, title, children }: { icon: LucideIcon; tint: string; title: string; children: ReactNode }) {
   return (
@@ -53,7 +51,8 @@ export function AboutTab() {
         </AboutCard>
         <AboutCard icon={Globe} tint="bg-[#f59e0b]/10 text-[#f59e0b]" title="Technology Stack">
           <ul className="-mt-1 flex flex-wrap gap-1.5">
-            {TECHNOLOGY_CHIPS.map((chip) => (
+            {/* What the product is made of (the desktop host, then the pages): the text table's one list. */}
+            {t("techStack").split(" • ").map((chip) => (
               <li
                 key={chip}
                 className="rounded-lg border border-border bg-surface px-2 py-1 text-[10px] font-medium text-muted-foreground"
