@@ -1,6 +1,6 @@
 // Tells the user how a download ended (the installer, an export): the host reports each end as
 // the event "download:ended", and the page shows it as a desktop notification in the user's
-// language, or as a toast in the workspace when desktop notifications are off.
+// language, unless the user turned notifications off in the settings.
 import { translate } from "@/i18n";
 import type { HostBridge } from "@/lib/host";
 import { useAppStore } from "@/store";
@@ -28,16 +28,11 @@ export function downloadNotice(end: DownloadEnd, language: string): { title: str
 }
 
 async function tell(end: DownloadEnd): Promise<void> {
-  const { language, notifications, isAuthenticated, addToast } = useAppStore.getState();
+  const { language, notifications } = useAppStore.getState();
+  if (!notifications) return;
   const { title, body } = downloadNotice(end, language);
-  if (notifications) {
-    if (Notification.permission !== "granted") await Notification.requestPermission().catch(() => undefined);
-    if (Notification.permission === "granted") {
-      new Notification(title, { body });
-      return;
-    }
-  }
-  if (isAuthenticated) addToast(end.saved ? "success" : "error", `${title}: ${body}`);
+  if (Notification.permission !== "granted") await Notification.requestPermission().catch(() => undefined);
+  if (Notification.permission === "granted") new Notification(title, { body });
 }
 
 /** Listens for the host's download ends for as long as the page lives. */
