@@ -6,22 +6,10 @@
 //  - the program's resident memory before and after 200 replies of 4,000 characters.
 import { readFile } from "node:fs/promises";
 import { median, report } from "../report";
-import { test as base, expect } from "../../e2e/webdriver/fixtures";
+import { expect } from "../../e2e/webdriver/fixtures";
 import type { Host } from "../../e2e/webdriver/harness";
-import { ModelServer, connectModel } from "../../e2e/webdriver/modelServer";
+import { ModelServer, connectModel, test } from "../../e2e/webdriver/modelServer";
 import { signIn, storeAct, storeRead } from "../../e2e/webdriver/workspace";
-
-const test = base.extend<{ server: ModelServer }>({
-  // eslint-disable-next-line no-empty-pattern
-  server: async ({}, use) => {
-    const server = await ModelServer.start();
-    try {
-      await use(server);
-    } finally {
-      await server.close();
-    }
-  },
-});
 
 
 async function ready(host: Host, server: ModelServer): Promise<void> {

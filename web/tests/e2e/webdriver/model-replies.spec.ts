@@ -4,22 +4,10 @@
 import { spawnSync } from "node:child_process";
 import { ar, en } from "../../../i18n/translations";
 import { SEND_REPLY } from "../../../lib/replyFlow";
-import { test as base, expect } from "./fixtures";
+import { expect } from "./fixtures";
 import type { Host } from "./harness";
-import { ModelServer, connectModel } from "./modelServer";
+import { ModelServer, connectModel, test } from "./modelServer";
 import { clickUntil, motionsDone, signIn, storeAct, storeRead } from "./workspace";
-
-const test = base.extend<{ server: ModelServer }>({
-  // eslint-disable-next-line no-empty-pattern
-  server: async ({}, use) => {
-    const server = await ModelServer.start();
-    try {
-      await use(server);
-    } finally {
-      await server.close();
-    }
-  },
-});
 
 const FIELD = '[data-testid="composer"] textarea';
 const ROW = '[data-testid="message-row"]';

@@ -2,6 +2,7 @@
 // started by a test, told how to misbehave, and asked what it was sent.
 import type { ChildProcess } from "node:child_process";
 import path from "node:path";
+import { test as base } from "./fixtures";
 import { BUILD_DIR, type Host } from "./harness";
 import { firstLine, start, stop } from "./processes";
 
@@ -63,3 +64,16 @@ export async function connectModel(host: Host, server: ModelServer): Promise<voi
     throw new Error(`connecting to the fake model server failed: ${JSON.stringify(answer)}`);
   }
 }
+
+/** The real-host fixtures plus `server`, a fake model server of the test's own. */
+export const test = base.extend<{ server: ModelServer }>({
+  // eslint-disable-next-line no-empty-pattern
+  server: async ({}, use) => {
+    const server = await ModelServer.start();
+    try {
+      await use(server);
+    } finally {
+      await server.close();
+    }
+  },
+});
