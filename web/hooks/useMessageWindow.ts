@@ -61,7 +61,12 @@ export function useMessageWindow(count: number, conversationId: string | null, a
     const element = area.current;
     const anchor = before.current;
     before.current = null;
-    if (element && anchor) element.scrollTop = anchor.top + element.scrollHeight - anchor.height;
+    if (element && anchor) {
+      element.scrollTop = anchor.top + element.scrollHeight - anchor.height;
+      // The way up is measured from here: a scroll to the top in the same frame, before this
+      // move's own scroll event, is then still seen as one.
+      lastTop.current = element.scrollTop;
+    }
     // Too few drawn to fill the view (nothing to scroll): draw more at once.
     if (element && element.scrollHeight <= element.clientHeight) showMore();
   }, [area, first, showMore]);
