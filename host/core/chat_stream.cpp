@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_text.hpp"
+#include "core/text.hpp"
 
 namespace nakhlora {
 
@@ -14,14 +15,6 @@ constexpr std::string_view think_open = "<think>";
 constexpr std::string_view think_close = "</think>";
 // Chunks nest three or four levels; anything far deeper is not a chunk.
 constexpr int max_chunk_depth = 64;
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<std::int64_t> integer_member(const json& object, const char* name) {
   const json* value = json_member(object, name);
@@ -87,7 +80,7 @@ std::size_t partial_tag_at_end(std::string_view text, std::string_view tag) {
 std::vector<ChatEvent> ChatStream::feed(std::string_view data) {
   std::vector<ChatEvent> events;
   if (done_) return events;
-  const std::string_view text = trim(data);
+  const std::string_view text = trim_space(data);
   if (text == "[DONE]") {
     flush(events);
     done_ = true;

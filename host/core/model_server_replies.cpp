@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/json_text.hpp"
+#include "core/text.hpp"
 
 namespace nakhlora {
 
@@ -17,15 +18,9 @@ constexpr std::size_t max_list_bytes = 8 * 1024 * 1024;
 constexpr std::size_t max_model_id_bytes = 256;
 constexpr std::string_view ellipsis = "…";
 
-std::string_view trim(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
-
 // At most max_error_message_bytes of valid UTF-8, cut before a character, never inside one.
 std::string bounded(std::string_view text) {
-  text = trim(text);
+  text = trim_space(text);
   if (text.empty()) return {};
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   std::string result(valid);
@@ -82,7 +77,7 @@ std::string server_error_message(std::string_view body) {
   // Only a short body can be worth parsing for a message; a long one is shown cut anyway.
   if (body.size() <= 64 * 1024) {
     if (const std::optional<json> parsed = parse_json(body)) {
-      if (std::string message = message_in(*parsed); !trim(message).empty()) return bounded(message);
+      if (std::string message = message_in(*parsed); !trim_space(message).empty()) return bounded(message);
     }
   }
   return bounded(body.substr(0, 4 * max_error_message_bytes));

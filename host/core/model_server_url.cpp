@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include "core/text.hpp"
 
 namespace nakhlora {
 
@@ -21,14 +22,6 @@ using UriPtr = std::unique_ptr<GUri, UriUnref>;
 // ENCODED keeps the path's own %-escapes as they are, so that the base is the address typed.
 UriPtr parse(const std::string& text) {
   return UriPtr(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr));
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 bool has_bad_character(std::string_view text) {
@@ -67,7 +60,7 @@ std::string_view base_url_error_code(BaseUrlError error) {
 
 std::variant<std::string, BaseUrlError> normalise_base_url(std::string_view text) {
   if (text.size() > max_url_length * 2) return BaseUrlError::too_long;  // before trimming a huge paste
-  const std::string_view trimmed = trim(text);
+  const std::string_view trimmed = trim_space(text);
   if (trimmed.empty()) return BaseUrlError::empty;
   if (trimmed.size() > max_url_length) return BaseUrlError::too_long;
   if (has_bad_character(trimmed)) return BaseUrlError::bad_character;

@@ -8,7 +8,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view standard = "app:default";
+constexpr std::string_view app_default = "app:default";
 
 Handler answer(std::string Context::*field) {
   return [field](Context& cx, Call& call) { call.resolve(cx.*field); };
@@ -24,13 +24,13 @@ void bundle_type(Context& cx, Call& call) {
 CommandGroup app_commands() {
   return {"app",
           {
-              {"app.name", {standard}, answer(&Context::product_name)},
-              {"app.version", {standard}, answer(&Context::version)},
-              {"app.identifier", {standard}, answer(&Context::identifier)},
-              {"app.hostVersion", {standard}, [](Context& cx, Call& call) { call.resolve(cx.host.host_version()); }},
-              {"app.bundleType", {standard}, bundle_type},
-              {"app.registerListener", {standard}, nullptr},
-              {"app.removeListener", {standard}, nullptr},
+              {"app.name", {app_default}, answer(&Context::product_name)},
+              {"app.version", {app_default}, answer(&Context::version)},
+              {"app.identifier", {app_default}, answer(&Context::identifier)},
+              {"app.hostVersion", {app_default}, [](Context& cx, Call& call) { call.resolve(cx.host.host_version()); }},
+              {"app.bundleType", {app_default}, bundle_type},
+              {"app.registerListener", {app_default}, nullptr},
+              {"app.removeListener", {app_default}, nullptr},
           }};
 }
 

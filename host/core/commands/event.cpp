@@ -8,7 +8,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view standard = "event:default";
+constexpr std::string_view event_default = "event:default";
 
 // The `event` argument, a valid event name; nothing when the call was rejected.
 std::optional<std::string> event_name(Call& call) {
@@ -70,10 +70,10 @@ void emit_to(Context& cx, Call& call) {
 CommandGroup event_commands() {
   return {"event",
           {
-              {"event.listen", {standard}, listen},
-              {"event.unlisten", {standard}, unlisten},
-              {"event.emit", {standard}, emit},
-              {"event.emitTo", {standard}, emit_to},
+              {"event.listen", {event_default}, listen},
+              {"event.unlisten", {event_default}, unlisten},
+              {"event.emit", {event_default}, emit},
+              {"event.emitTo", {event_default}, emit_to},
           }};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/commands/command.hpp"
+#include "core/text.hpp"
 
 namespace nakhlora::commands {
 
@@ -13,13 +14,6 @@ namespace {
 // Longer addresses are not portable (HTTP asks clients and servers to handle 8000 octets, no
 // more), and the desktop's handlers get them on a command line.
 constexpr std::size_t max_link_length = 8000;
-
-bool has_control_character(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-  });
-}
 
 // Mail programs attach the files that `attach` or `attachment` parameters of a mailto: address
 // name: a page could have one send any of the user's files. Names are compared as mail programs

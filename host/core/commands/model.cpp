@@ -9,6 +9,7 @@
 #include "core/connection_settings.hpp"
 #include "core/model_server_url.hpp"
 #include "core/model_service.hpp"
+#include "core/text.hpp"
 
 namespace nakhlora::commands {
 
@@ -16,20 +17,13 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view standard = "model:default";
+constexpr std::string_view model_default = "model:default";
 constexpr std::size_t max_reply_id = 64;
 constexpr std::size_t max_base_url = 2048;
 constexpr std::size_t max_api_key = 4096;
 constexpr std::size_t max_messages = 2000;
 // A long conversation with attached files; far beyond any model's context, well within memory.
 constexpr std::size_t max_total_content = 8 * 1024 * 1024;
-
-bool has_control_character(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-  });
-}
 
 bool valid_reply_id(std::string_view id) {
   return !id.empty() && id.size() <= max_reply_id && std::all_of(id.begin(), id.end(), [](char c) {
@@ -289,12 +283,12 @@ void cancel_reply(Context& cx, Call& call) {
 CommandGroup model_commands() {
   return {"model",
           {
-              {"model.status", {standard}, status},
-              {"model.listModels", {standard}, list_models},
-              {"model.connect", {standard}, connect},
-              {"model.disconnect", {standard}, disconnect},
-              {"model.startReply", {standard}, start_reply},
-              {"model.cancelReply", {standard}, cancel_reply},
+              {"model.status", {model_default}, status},
+              {"model.listModels", {model_default}, list_models},
+              {"model.connect", {model_default}, connect},
+              {"model.disconnect", {model_default}, disconnect},
+              {"model.startReply", {model_default}, start_reply},
+              {"model.cancelReply", {model_default}, cancel_reply},
           }};
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view standard = "notification:default";
+constexpr std::string_view notification_default = "notification:default";
 
 std::string_view permission_text(PermissionState state) {
   switch (state) {
@@ -60,26 +60,26 @@ void request_permission(Context& cx, Call& call) {
 CommandGroup notification_commands() {
   return {"notification",
           {
-              {"notification.notify", {standard, "notification:allow-notify"}, notify},
-              {"notification.requestPermission", {standard, "notification:allow-request-permission"},
+              {"notification.notify", {notification_default, "notification:allow-notify"}, notify},
+              {"notification.requestPermission", {notification_default, "notification:allow-request-permission"},
                request_permission},
-              {"notification.isPermissionGranted", {standard, "notification:allow-is-permission-granted"},
+              {"notification.isPermissionGranted", {notification_default, "notification:allow-is-permission-granted"},
                permission_query(granted_or_null)},
-              {"notification.permissionState", {standard},
+              {"notification.permissionState", {notification_default},
                permission_query([](PermissionState state) { return json(permission_text(state)); })},
-              {"notification.checkPermissions", {standard},
+              {"notification.checkPermissions", {notification_default},
                permission_query([](PermissionState state) { return json{{"display", permission_text(state)}}; })},
-              {"notification.batch", {standard}, nullptr},
-              {"notification.cancel", {standard}, nullptr},
-              {"notification.createChannel", {standard}, nullptr},
-              {"notification.deleteChannel", {standard}, nullptr},
-              {"notification.getActive", {standard}, nullptr},
-              {"notification.getPending", {standard}, nullptr},
-              {"notification.listChannels", {standard}, nullptr},
-              {"notification.registerActionTypes", {standard}, nullptr},
-              {"notification.registerListener", {standard}, nullptr},
-              {"notification.removeActive", {standard}, nullptr},
-              {"notification.show", {standard}, nullptr},
+              {"notification.batch", {notification_default}, nullptr},
+              {"notification.cancel", {notification_default}, nullptr},
+              {"notification.createChannel", {notification_default}, nullptr},
+              {"notification.deleteChannel", {notification_default}, nullptr},
+              {"notification.getActive", {notification_default}, nullptr},
+              {"notification.getPending", {notification_default}, nullptr},
+              {"notification.listChannels", {notification_default}, nullptr},
+              {"notification.registerActionTypes", {notification_default}, nullptr},
+              {"notification.registerListener", {notification_default}, nullptr},
+              {"notification.removeActive", {notification_default}, nullptr},
+              {"notification.show", {notification_default}, nullptr},
           }};
 }
 

@@ -1,4 +1,4 @@
-// path.*: path arithmetic for pages (path_arithmetic.hpp). The system's standard folders
+// path.*: path arithmetic for pages (path_arithmetic.hpp). The system's path_default folders
 // (path.resolveDirectory) are allowed but not told to pages.
 #include "core/commands/command.hpp"
 #include "core/commands/path_arithmetic.hpp"
@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view standard = "path:default";
+constexpr std::string_view path_default = "path:default";
 
 // A command whose one argument is the string `path`.
 Handler of_path(json (*function)(const std::string&)) {
@@ -45,14 +45,14 @@ void path_basename(Context&, Call& call) {
 CommandGroup path_commands() {
   return {"path",
           {
-              {"path.basename", {standard}, path_basename},
-              {"path.dirname", {standard}, of_path([](const std::string& p) { return json(dirname(p)); })},
-              {"path.extname", {standard}, of_path([](const std::string& p) { return json(extname(p)); })},
-              {"path.normalize", {standard}, of_path([](const std::string& p) { return json(normalize(p)); })},
-              {"path.isAbsolute", {standard}, of_path([](const std::string& p) { return json(is_absolute(p)); })},
-              {"path.join", {standard}, of_paths(join)},
-              {"path.resolve", {standard}, of_paths(resolve)},
-              {"path.resolveDirectory", {standard}, nullptr},
+              {"path.basename", {path_default}, path_basename},
+              {"path.dirname", {path_default}, of_path([](const std::string& p) { return json(dirname(p)); })},
+              {"path.extname", {path_default}, of_path([](const std::string& p) { return json(extname(p)); })},
+              {"path.normalize", {path_default}, of_path([](const std::string& p) { return json(normalize(p)); })},
+              {"path.isAbsolute", {path_default}, of_path([](const std::string& p) { return json(is_absolute(p)); })},
+              {"path.join", {path_default}, of_paths(join)},
+              {"path.resolve", {path_default}, of_paths(resolve)},
+              {"path.resolveDirectory", {path_default}, nullptr},
           }};
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view standard = "webview:default";
+constexpr std::string_view webview_default = "webview:default";
 
 std::optional<std::string> target_webview(Context& cx, Call& call) {
   std::optional<std::string> label;
@@ -49,10 +49,10 @@ void toggle_devtools(Context& cx, Call& call) {
 CommandGroup webview_commands() {
   return {"webview",
           {
-              {"webview.getAllWebviews", {standard}, get_all_webviews},
-              {"webview.webviewPosition", {standard}, webview_position},
-              {"webview.webviewSize", {standard}, webview_size},
-              {"webview.internalToggleDevtools", {standard}, toggle_devtools},
+              {"webview.getAllWebviews", {webview_default}, get_all_webviews},
+              {"webview.webviewPosition", {webview_default}, webview_position},
+              {"webview.webviewSize", {webview_default}, webview_size},
+              {"webview.internalToggleDevtools", {webview_default}, toggle_devtools},
           }};
 }
 

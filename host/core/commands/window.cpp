@@ -12,7 +12,7 @@ namespace {
 using nlohmann::json;
 
 // The reading operations and the drag region's toggle; what changes the window is granted singly.
-constexpr std::string_view standard = "window:default";
+constexpr std::string_view window_default = "window:default";
 
 json monitor_json(const Monitor& m) {
   return {{"name", m.name ? json(*m.name) : json(nullptr)},
@@ -98,47 +98,47 @@ CommandGroup window_commands() {
           {
               {"window.minimize", {"window:allow-minimize"}, action(&HostServices::minimize)},
               {"window.toggleMaximize", {"window:allow-toggle-maximize"}, action(&HostServices::toggle_maximize)},
-              {"window.internalToggleMaximize", {standard}, action(&HostServices::toggle_maximize)},
+              {"window.internalToggleMaximize", {window_default}, action(&HostServices::toggle_maximize)},
               {"window.close", {"window:allow-close"}, action(&HostServices::close)},
               {"window.startDragging", {"window:allow-start-dragging"}, action(&HostServices::start_dragging)},
               {"window.setFullscreen", {"window:allow-set-fullscreen"}, set_fullscreen},
-              {"window.innerSize", {standard}, fact([](const WindowFacts& f) { return to_json(f.inner_size); })},
-              {"window.outerSize", {standard}, fact([](const WindowFacts& f) { return to_json(f.outer_size); })},
-              {"window.innerPosition", {standard},
+              {"window.innerSize", {window_default}, fact([](const WindowFacts& f) { return to_json(f.inner_size); })},
+              {"window.outerSize", {window_default}, fact([](const WindowFacts& f) { return to_json(f.outer_size); })},
+              {"window.innerPosition", {window_default},
                fact([](const WindowFacts& f) { return to_json(f.inner_position); })},
-              {"window.outerPosition", {standard},
+              {"window.outerPosition", {window_default},
                fact([](const WindowFacts& f) { return to_json(f.outer_position); })},
-              {"window.scaleFactor", {standard}, fact([](const WindowFacts& f) { return json(f.scale_factor); })},
-              {"window.title", {standard}, fact([](const WindowFacts& f) { return json(f.title); })},
-              {"window.theme", {standard}, fact([](const WindowFacts& f) {
+              {"window.scaleFactor", {window_default}, fact([](const WindowFacts& f) { return json(f.scale_factor); })},
+              {"window.title", {window_default}, fact([](const WindowFacts& f) { return json(f.title); })},
+              {"window.theme", {window_default}, fact([](const WindowFacts& f) {
                  if (!f.theme) return json(nullptr);
                  return json(*f.theme == Theme::dark ? "dark" : "light");
                })},
-              {"window.isFocused", {standard}, fact([](const WindowFacts& f) { return json(f.focused); })},
-              {"window.isVisible", {standard}, fact([](const WindowFacts& f) { return json(f.visible); })},
-              {"window.isDecorated", {standard}, fact([](const WindowFacts& f) { return json(f.decorated); })},
-              {"window.isResizable", {standard}, fact([](const WindowFacts& f) { return json(f.resizable); })},
-              {"window.isMaximizable", {standard}, fact([](const WindowFacts& f) { return json(f.maximizable); })},
-              {"window.isMinimizable", {standard}, fact([](const WindowFacts& f) { return json(f.minimizable); })},
-              {"window.isClosable", {standard}, fact([](const WindowFacts& f) { return json(f.closable); })},
-              {"window.isEnabled", {standard}, fact([](const WindowFacts& f) { return json(f.enabled); })},
-              {"window.isAlwaysOnTop", {standard}, fact([](const WindowFacts& f) { return json(f.always_on_top); })},
-              {"window.isFullscreen", {standard}, fact([](const WindowFacts& f) { return json(f.fullscreen); })},
-              {"window.isMinimized", {standard}, fact([](const WindowFacts& f) { return json(f.minimized); })},
-              {"window.isMaximized", {standard, "window:allow-is-maximized"},
+              {"window.isFocused", {window_default}, fact([](const WindowFacts& f) { return json(f.focused); })},
+              {"window.isVisible", {window_default}, fact([](const WindowFacts& f) { return json(f.visible); })},
+              {"window.isDecorated", {window_default}, fact([](const WindowFacts& f) { return json(f.decorated); })},
+              {"window.isResizable", {window_default}, fact([](const WindowFacts& f) { return json(f.resizable); })},
+              {"window.isMaximizable", {window_default}, fact([](const WindowFacts& f) { return json(f.maximizable); })},
+              {"window.isMinimizable", {window_default}, fact([](const WindowFacts& f) { return json(f.minimizable); })},
+              {"window.isClosable", {window_default}, fact([](const WindowFacts& f) { return json(f.closable); })},
+              {"window.isEnabled", {window_default}, fact([](const WindowFacts& f) { return json(f.enabled); })},
+              {"window.isAlwaysOnTop", {window_default}, fact([](const WindowFacts& f) { return json(f.always_on_top); })},
+              {"window.isFullscreen", {window_default}, fact([](const WindowFacts& f) { return json(f.fullscreen); })},
+              {"window.isMinimized", {window_default}, fact([](const WindowFacts& f) { return json(f.minimized); })},
+              {"window.isMaximized", {window_default, "window:allow-is-maximized"},
                fact([](const WindowFacts& f) { return json(f.maximized); })},
-              {"window.currentMonitor", {standard},
+              {"window.currentMonitor", {window_default},
                query([](HostServices& host, const std::string& window) { return monitor_json(host.current_monitor(window)); })},
-              {"window.primaryMonitor", {standard},
+              {"window.primaryMonitor", {window_default},
                query([](HostServices& host, const std::string&) { return monitor_json(host.primary_monitor()); })},
-              {"window.availableMonitors", {standard}, query([](HostServices& host, const std::string&) {
+              {"window.availableMonitors", {window_default}, query([](HostServices& host, const std::string&) {
                  json list = json::array();
                  for (const auto& m : host.monitors()) list.push_back(monitor_json(m));
                  return list;
                })},
-              {"window.monitorFromPoint", {standard}, monitor_from_point},
-              {"window.cursorPosition", {standard}, cursor_position},
-              {"window.getAllWindows", {standard},
+              {"window.monitorFromPoint", {window_default}, monitor_from_point},
+              {"window.cursorPosition", {window_default}, cursor_position},
+              {"window.getAllWindows", {window_default},
                [](Context& cx, Call& call) { call.resolve(cx.host.window_labels()); }},
           }};
 }

@@ -29,7 +29,7 @@ namespace {
 // One request in flight. It keeps the store's state so that a late answer finds it marked dead
 // instead of freed.
 template <typename Done>
-struct Request {
+struct PendingCall {
   std::shared_ptr<KeyStore::State> state;
   Done done;
 };
@@ -46,7 +46,7 @@ KeyStore::~KeyStore() {
 }
 
 void KeyStore::lookup(const std::string& base_url, std::function<void(std::optional<std::string>)> done) {
-  using R = Request<std::function<void(std::optional<std::string>)>>;
+  using R = PendingCall<std::function<void(std::optional<std::string>)>>;
   secret_password_lookup(
       schema(), state_->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
@@ -63,7 +63,7 @@ void KeyStore::lookup(const std::string& base_url, std::function<void(std::optio
 }
 
 void KeyStore::store(const std::string& base_url, const std::string& key, std::function<void(bool)> done) {
-  using R = Request<std::function<void(bool)>>;
+  using R = PendingCall<std::function<void(bool)>>;
   const std::string label = "Nakhlora AI model server key (" + base_url + ")";
   secret_password_store(
       schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), key.c_str(), state_->cancellable,
@@ -79,7 +79,7 @@ void KeyStore::store(const std::string& base_url, const std::string& key, std::f
 }
 
 void KeyStore::clear(const std::string& base_url, std::function<void()> done) {
-  using R = Request<std::function<void()>>;
+  using R = PendingCall<std::function<void()>>;
   secret_password_clear(
       schema(), state_->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {

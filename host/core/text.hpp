@@ -1,0 +1,25 @@
+// Small checks and cuts of text that several modules make the same way.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+namespace nakhlora {
+
+// `text` without the ASCII white space (space, tab, line ends, form feed, vertical tab) at its ends.
+constexpr std::string_view trim_space(std::string_view text) {
+  constexpr std::string_view space = " \t\n\r\f\v";
+  const std::size_t start = text.find_first_not_of(space);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(space) - start + 1);
+}
+
+// Whether `text` holds a C0 control character or DEL.
+constexpr bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+}  // namespace nakhlora
