@@ -188,4 +188,26 @@ void ChatStream::flush(std::vector<ChatEvent>& events) {
   held_.clear();
 }
 
+void join_deltas(std::vector<ChatEvent>& events) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (kept > 0) {
+      ChatEvent& before = events[kept - 1];
+      auto* text = std::get_if<TextDelta>(&events[i]);
+      auto* reasoning = std::get_if<ReasoningDelta>(&events[i]);
+      if (auto* into = std::get_if<TextDelta>(&before); into && text) {
+        into->text += text->text;
+        continue;
+      }
+      if (auto* into = std::get_if<ReasoningDelta>(&before); into && reasoning) {
+        into->text += reasoning->text;
+        continue;
+      }
+    }
+    if (kept != i) events[kept] = std::move(events[i]);
+    ++kept;
+  }
+  events.resize(kept);
+}
+
 }  // namespace nakhlora

@@ -59,6 +59,11 @@ struct ChatStreamEnd {
   bool complete;                  // the server sent [DONE]; a stream without it was interrupted
 };
 
+// Joins each run of neighbouring text deltas, and of reasoning deltas, into one, keeping the
+// order of everything: what one read of the network brought reaches the page as one piece per
+// run rather than one per server chunk.
+void join_deltas(std::vector<ChatEvent>& events);
+
 // One per streamed answer: a <think> tag may arrive split over several chunks.
 class ChatStream {
  public:

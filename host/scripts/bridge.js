@@ -9,7 +9,8 @@
 // Callbacks: registerCallback keeps the page's functions in a closure map. The host runs one by
 // calling the bridge's hidden member `__runCallback(id, payloadJson)`, which is non-enumerable
 // and, like the whole object, cannot be replaced. The page can call it too, but it only reaches
-// the page's own callbacks.
+// the page's own callbacks. unregisterCallback lets go of one that is no longer wanted (a
+// callback kept for good keeps everything its closure holds).
 (function installHostBridge(key, channel, windowLabel, webviewLabel) {
   "use strict";
   const handler = window.webkit.messageHandlers[channel];
@@ -57,6 +58,10 @@
     return id;
   }
 
+  function unregisterCallback(id) {
+    return apply(mapDelete, callbacks, [id]);
+  }
+
   function runCallback(id, payloadJson) {
     const entry = apply(mapGet, callbacks, [id]);
     if (entry === undefined) return;
@@ -64,10 +69,11 @@
     entry.callback(parse(payloadJson));
   }
 
-  const bridge = { call, windowLabel, webviewLabel, registerCallback };
+  const bridge = { call, windowLabel, webviewLabel, registerCallback, unregisterCallback };
   defineProperty(bridge, "__runCallback", { value: runCallback, enumerable: false });
   freeze(call);
   freeze(registerCallback);
+  freeze(unregisterCallback);
   freeze(runCallback);
   freeze(bridge);
   defineProperty(window, "__HOST_BRIDGE__", {

@@ -234,5 +234,32 @@ TEST(ChatStream, EveryCutOfARealisticStreamGivesTheSameEvents) {
   EXPECT_EQ(read_stream(bytes, every_byte), expected);
 }
 
+TEST(ChatStream, JoiningDeltasKeepsOrderAndKinds) {
+  struct Case {
+    const char* name;
+    std::vector<ChatEvent> events;
+    std::vector<ChatEvent> joined;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}},
+      {"one text", {TextDelta{"a"}}, {TextDelta{"a"}}},
+      {"a run of text", {TextDelta{"مر"}, TextDelta{"حبا"}, TextDelta{" x"}}, {TextDelta{"مرحبا x"}}},
+      {"reasoning then text stay apart",
+       {ReasoningDelta{"th"}, ReasoningDelta{"ink"}, TextDelta{"a"}, TextDelta{"b"}},
+       {ReasoningDelta{"think"}, TextDelta{"ab"}}},
+      {"a finish and usage are never joined across",
+       {TextDelta{"a"}, Finish{"stop"}, TextDelta{"b"}, Usage{1, 2, std::nullopt, std::nullopt}, Usage{}, Done{}},
+       {TextDelta{"a"}, Finish{"stop"}, TextDelta{"b"}, Usage{1, 2, std::nullopt, std::nullopt}, Usage{}, Done{}}},
+      {"an error splits runs",
+       {TextDelta{"a"}, StreamError{"bad", "", ""}, TextDelta{"b"}, TextDelta{"c"}},
+       {TextDelta{"a"}, StreamError{"bad", "", ""}, TextDelta{"bc"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChatEvent> events = c.events;
+    join_deltas(events);
+    EXPECT_EQ(events, c.joined) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace nakhlora

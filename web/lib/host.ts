@@ -7,6 +7,8 @@ export interface HostBridge {
   windowLabel: string;
   webviewLabel: string;
   registerCallback(callback: (payload: unknown) => void, once: boolean): number;
+  /** Lets go of a registered callback; false when there was none by that id. */
+  unregisterCallback(id: number): boolean;
 }
 
 declare global {

@@ -32,3 +32,27 @@ export function markdownBlocks(text: string): string[] {
   blocks.push(current.join("\n"));
   return blocks;
 }
+
+/** A growing text cut into blocks: all but the last are settled, the last may still change. */
+export interface GrowingBlocks {
+  text: string;
+  /** The same array from one cut to the next while no block settles. */
+  settled: readonly string[];
+  last: string;
+  /** Where `last` starts in `text`. */
+  lastStart: number;
+}
+
+/**
+ * Cuts `text` as markdownBlocks does, reusing the cut of `before` when `text` only grew at its
+ * end: a cut between blocks lies after a blank line and before a line's first character, so no
+ * later character moves it, and only the text from the last block on is cut again.
+ */
+export function growBlocks(before: GrowingBlocks | null, text: string): GrowingBlocks {
+  const reuse = before !== null && text.startsWith(before.text);
+  const from = reuse ? before.lastStart : 0;
+  const blocks = markdownBlocks(text.slice(from));
+  const last = blocks.pop()!;
+  const settled = reuse && blocks.length === 0 ? before.settled : [...(reuse ? before.settled : []), ...blocks];
+  return { text, settled, last, lastStart: text.length - last.length };
+}

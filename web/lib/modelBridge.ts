@@ -125,14 +125,23 @@ export async function startReply(
 ): Promise<void> {
   const bridge = requireBridge();
   let ended = false;
+  // Let go of at the end, so that a finished reply's handler (and the text it holds) is freed.
   const callback = bridge.registerCallback((payload) => {
     const event = payload as ReplyEvent;
     // The host keys every piece by the reply's id; anything else is not this reply's.
     if (ended || event.id !== id) return;
-    if (event.type === "end") ended = true;
+    if (event.type === "end") {
+      ended = true;
+      bridge.unregisterCallback(callback);
+    }
     onEvent(event);
   }, false);
-  await bridge.call("model.startReply", { id, callback, messages });
+  try {
+    await bridge.call("model.startReply", { id, callback, messages });
+  } catch (error) {
+    bridge.unregisterCallback(callback);
+    throw error;
+  }
 }
 
 /** Ends the reply's request at once; false when it had already ended. */

@@ -52,8 +52,15 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     drawn = true;
     patch(gathered());
   };
+  let begun = false;
   const gather = () => {
     drawn = false;
+    // The first words are drawn at once: waiting for a frame would only hold back the moment
+    // the reply is seen to begin. What follows is gathered for the next frame.
+    if (!begun) {
+      begun = true;
+      return draw();
+    }
     cancelFrame ??= nextFrame(draw);
   };
 

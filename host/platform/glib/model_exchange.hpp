@@ -52,6 +52,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
             std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
   const ModelClientOptions& options() const { return shared_->options; }
+  GMainContext* context() const { return shared_->context; }
 
   // Ends the exchange: timers go, the connection is dropped mid-body. False when it had ended.
   bool stop();

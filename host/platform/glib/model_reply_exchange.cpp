@@ -2,6 +2,7 @@
 
 #include "core/json_text.hpp"
 #include "core/model_server_url.hpp"
+#include "platform/glib/contained.hpp"
 
 namespace nakhlora {
 
@@ -89,13 +90,58 @@ bool ReplyExchange::pass(ChatEvent event) {
     return false;
   }
   if (std::holds_alternative<Finish>(event)) finished_ = true;
-  if (sink_.on_event) sink_.on_event(id_, event);
+  hold(std::move(event));
   return !ended();
 }
+
+// Every piece passed to the page is a script run in the web view, and a fast server sends a
+// chunk each half millisecond or quicker, often one per read: pieces are gathered, with
+// neighbouring text joined, and passed on at most once per `delivery_interval` (the page draws
+// no more often than once a frame anyway). After a pause the first piece goes at once, once the
+// reads already waiting have been taken.
+void ReplyExchange::hold(ChatEvent event) {
+  held_.push_back(std::move(event));
+  if (delivery_ != nullptr) return;
+  const gint64 since = g_get_monotonic_time() - delivered_at_;
+  const gint64 wait_us = since >= delivery_interval_us ? 0 : delivery_interval_us - since;
+  delivery_ = g_timeout_source_new(static_cast<guint>((wait_us + 999) / 1000));
+  g_source_set_priority(delivery_, G_PRIORITY_DEFAULT_IDLE);
+  g_source_set_callback(delivery_, on_delivery, this, nullptr);
+  g_source_attach(delivery_, context());
+}
+
+void ReplyExchange::deliver() {
+  drop_delivery();
+  if (held_.empty()) return;
+  delivered_at_ = g_get_monotonic_time();
+  std::vector<ChatEvent> events = std::move(held_);
+  held_.clear();
+  join_deltas(events);
+  if (!sink_.on_event) return;
+  for (const ChatEvent& event : events) sink_.on_event(id_, event);
+}
+
+void ReplyExchange::drop_delivery() {
+  if (delivery_ == nullptr) return;
+  g_source_destroy(delivery_);
+  g_source_unref(delivery_);
+  delivery_ = nullptr;
+}
+
+gboolean ReplyExchange::on_delivery(gpointer data) {
+  auto& self = *static_cast<ReplyExchange*>(data);
+  auto hold = self.shared_from_this();
+  contained("model reply", [&] { self.deliver(); });
+  return G_SOURCE_REMOVE;  // deliver() has destroyed the source already
+}
+
+ReplyExchange::~ReplyExchange() { drop_delivery(); }
 
 void ReplyExchange::end(ReplyOutcome outcome) {
   auto self = shared_from_this();  // forget_ drops the client's reference
   if (!stop()) return;
+  // What came before the end reaches the page before it.
+  deliver();
   if (forget_) forget_();
   if (sink_.on_end) sink_.on_end(id_, outcome);
 }

@@ -18,6 +18,8 @@ class ReplyExchange final : public Exchange {
                 std::string api_key, std::string model, std::vector<ChatMessage> messages, ReplySink sink,
                 std::function<void()> forget);
 
+  ~ReplyExchange() override;
+
   void start();
   void cancel() { end(ReplyCancelled{}); }
 
@@ -30,7 +32,13 @@ class ReplyExchange final : public Exchange {
 
   void take(const SseBatch& batch, bool last);
   bool pass(ChatEvent event);  // false once the reply has ended
+  void hold(ChatEvent event);
+  void deliver();
+  void drop_delivery();
+  static gboolean on_delivery(gpointer data);
   void end(ReplyOutcome outcome);
+
+  static constexpr gint64 delivery_interval_us = 16000;
 
   std::string id_;
   std::string model_;
@@ -43,6 +51,9 @@ class ReplyExchange final : public Exchange {
   bool retried_without_usage_ = false;
   bool retried_after_wait_ = false;
   bool finished_ = false;  // a finish reason came: the answer is whole even without [DONE]
+  std::vector<ChatEvent> held_;  // passed, not yet delivered to the sink
+  gint64 delivered_at_ = 0;
+  GSource* delivery_ = nullptr;
 };
 
 }  // namespace nakhlora

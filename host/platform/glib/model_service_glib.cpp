@@ -1,5 +1,7 @@
 #include "platform/glib/model_service_glib.hpp"
 
+#include <malloc.h>
+
 #include <utility>
 #include <vector>
 
@@ -121,9 +123,17 @@ bool GlibModelService::begin(const std::string& reply_id, const std::shared_ptr<
           auto it = running_.find(id);
           if (it != running_.end() && it->second == running) running_.erase(it);
         }
-        if (running->silent) return;
-        if (const auto* error = std::get_if<ReplyError>(&outcome)) return shared->on_end(masked(*error, key));
-        shared->on_end(outcome);
+        if (!running->silent) {
+          if (const auto* error = std::get_if<ReplyError>(&outcome)) {
+            shared->on_end(masked(*error, key));
+          } else {
+            shared->on_end(outcome);
+          }
+        }
+        // A reply's request, its pieces and the page's scripts leave the heap full of small free
+        // blocks that malloc keeps for itself: once no reply is on its way, they go back to
+        // the system.
+        if (*alive && running_.empty()) malloc_trim(0);
       }};
   if (!client_.start_reply(reply_id, connection_->base_url, key_, connection_->model, std::move(messages),
                            std::move(sink))) {

@@ -16,6 +16,9 @@ const FILE_KINDS = "image/*,.pdf,.doc,.docx,.txt,.csv,.json,.xlsx,.pptx";
 const SLOT_HIDDEN = { opacity: 0, scale: 0.8 };
 const SLOT_SHOWN = { opacity: 1, scale: 1 };
 const SLOT_TIMING = { duration: 0.15 };
+// The send button makes way at once, so that the stop button is there as soon as a reply starts
+// (its first words may come within a few milliseconds).
+const SEND_LEAVES = { opacity: 0, transition: { duration: 0 } };
 const HOVER = { scale: 1.05, transition: {} };
 const PRESS = { scale: 0.95, transition: {} };
 
@@ -182,6 +185,7 @@ export const Composer = memo(function Composer({
               <SlotButton
                 key="send"
                 title={t("sendMessage")}
+                exit={SEND_LEAVES}
                 disabled={!canSend}
                 onClick={send}
                 className={canSend ? "bg-gradient-brand text-white shadow-glow" : "bg-muted text-muted-foreground"}

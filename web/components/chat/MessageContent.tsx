@@ -1,9 +1,9 @@
 "use client";
 
-import { memo, useMemo } from "react";
+import { memo, useMemo, useState } from "react";
 import Markdown from "react-markdown";
 import remarkGfm from "remark-gfm";
-import { markdownBlocks } from "@/lib/markdownBlocks";
+import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
 import { markdownElements, modelMarkdownElements } from "./markdownElements";
@@ -22,6 +22,31 @@ const MarkdownText = memo(function MarkdownText({ text, elements }: { text: stri
     </Markdown>
   );
 });
+
+/** The blocks a streaming reply has finished: drawn again only when one more is finished. */
+const SettledBlocks = memo(function SettledBlocks({ blocks, elements }: { blocks: readonly string[]; elements: Elements }) {
+  return blocks.map((block, index) => <MarkdownText key={index} text={block} elements={elements} />);
+});
+
+/**
+ * The blocks of a streaming text, cut again from its last block on as it grows (the cut before
+ * is kept between renders; it is only ever a cache of a pure function of the text).
+ */
+function useGrowingBlocks(content: string): GrowingBlocks {
+  const [cache] = useState<{ cut: GrowingBlocks | null }>(() => ({ cut: null }));
+  return useMemo(() => (cache.cut = growBlocks(cache.cut, content)), [cache, content]);
+}
+
+/** A streaming text: the finished blocks keep their drawing, only the last is parsed again. */
+function StreamingBlocks({ content, elements }: { content: string; elements: Elements }) {
+  const { settled, last } = useGrowingBlocks(content);
+  return (
+    <>
+      <SettledBlocks blocks={settled} elements={elements} />
+      <MarkdownText key={settled.length} text={last} elements={elements} />
+    </>
+  );
+}
 
 export interface MessageContentProps extends CodeCopy {
   content: string;
@@ -47,13 +72,10 @@ export const MessageContent = memo(function MessageContent({
   // While it streams, block by block, so that each new piece draws only the last block again;
   // once it has ended, as one document, so that footnotes and link references find each other
   // across blocks.
-  const blocks = useMemo(() => (isStreaming ? markdownBlocks(content) : [content]), [content, isStreaming]);
   return (
     <CodeCopyContext value={copy}>
       <div className={cn("prose", isStreaming && "streaming-cursor")}>
-        {blocks.map((block, index) => (
-          <MarkdownText key={index} text={block} elements={elements} />
-        ))}
+        {isStreaming ? <StreamingBlocks content={content} elements={elements} /> : <MarkdownText text={content} elements={elements} />}
       </div>
     </CodeCopyContext>
   );

@@ -21,6 +21,7 @@ function deferredBridge() {
     windowLabel: "main",
     webviewLabel: "main",
     registerCallback: () => 0,
+    unregisterCallback: () => false,
     call: (command, args) => new Promise((resolve, reject) => pending.push({ command, args, settle: resolve, fail: reject })),
   };
   const take = (command: string) => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { markdownBlocks } from "@/lib/markdownBlocks";
+import { growBlocks, markdownBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 
 describe("markdownBlocks", () => {
   it.each([
@@ -13,5 +13,34 @@ describe("markdownBlocks", () => {
   ])("%s", (_, text, blocks) => {
     expect(markdownBlocks(text)).toEqual(blocks);
     expect(markdownBlocks(text).join("\n")).toBe(text);
+  });
+});
+
+describe("growBlocks", () => {
+  const text = "Text.\n\n```py\nprint(1)\n\nprint(2)\n```\n\n1. one\n\n   more\n\nنخلة.\n\n~~~\nx\n\ny\n~~~\n\nend";
+
+  it("cut piece by piece gives the blocks of the whole text, at every step", () => {
+    for (const step of [1, 2, 3, 7]) {
+      let cut: GrowingBlocks | null = null;
+      for (let end = 0; end <= text.length; end += step) {
+        const part = text.slice(0, end);
+        cut = growBlocks(cut, part);
+        expect([...cut.settled, cut.last], `${step} at ${end}`).toEqual(markdownBlocks(part));
+      }
+      expect([...growBlocks(cut, text).settled, growBlocks(cut, text).last]).toEqual(markdownBlocks(text));
+    }
+  });
+
+  it("keeps the settled blocks' array while only the last block grows", () => {
+    const first = growBlocks(null, "One.\n\nTw");
+    const second = growBlocks(first, "One.\n\nTwo, still");
+    expect(second.settled).toBe(first.settled);
+    expect(second.last).toBe("Two, still");
+    expect(growBlocks(second, "One.\n\nTwo, still\n\nThree").settled).toEqual(["One.\n", "Two, still\n"]);
+  });
+
+  it("starts again when the text is not a continuation", () => {
+    const first = growBlocks(null, "One.\n\nTwo.");
+    expect(growBlocks(first, "Other.\n\nText")).toEqual(growBlocks(null, "Other.\n\nText"));
   });
 });

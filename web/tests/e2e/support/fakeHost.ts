@@ -77,6 +77,7 @@ export function installFakeHost(options: FakeHostOptions & { callsName: string; 
     windowLabel: "main",
     webviewLabel: "main",
     registerCallback: () => 0,
+    unregisterCallback: () => false,
     setMaximized: (value: boolean) => {
       maximized = value;
     },

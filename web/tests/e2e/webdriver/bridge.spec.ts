@@ -6,6 +6,7 @@ import { startBundleServe } from "./harness";
 type Bridge = {
   call(command: string, args?: unknown): Promise<unknown>;
   registerCallback(callback: (payload: unknown) => void, once: boolean): number;
+  unregisterCallback(id: number): boolean;
   windowLabel: string;
   webviewLabel: string;
 };
@@ -49,7 +50,7 @@ test("every document gets the bridge, and the page can neither replace nor chang
       };
     });
   const expected = {
-    keys: ["call", "registerCallback", "webviewLabel", "windowLabel"],
+    keys: ["call", "registerCallback", "unregisterCallback", "webviewLabel", "windowLabel"],
     labels: ["main", "main"],
     frozen: true,
     writable: false,
@@ -104,7 +105,7 @@ test("a message without the bridge's key gets no answer and does nothing", async
   expect(await host.windowCount()).toBe(1);
 });
 
-test("host events reach the page's registered callbacks; one-shot callbacks run once", async ({ host }) => {
+test("host events reach the page's registered callbacks; one-shot callbacks run once; unregistered ones never", async ({ host }) => {
   await host.run(async () => {
     const bridge = (window as unknown as { __HOST_BRIDGE__: Bridge }).__HOST_BRIDGE__;
     const seen: unknown[] = [];
@@ -112,9 +113,12 @@ test("host events reach the page's registered callbacks; one-shot callbacks run 
     const every = bridge.registerCallback((event) => seen.push(["every", event]), false);
     const once = bridge.registerCallback((event) => seen.push(["once", (event as { payload: unknown }).payload]), true);
     const done = bridge.registerCallback(() => seen.push("done"), false);
+    const gone = bridge.registerCallback(() => seen.push("gone"), false);
     await bridge.call("event.listen", { event: "ping", handler: every });
     await bridge.call("event.listen", { event: "ping", handler: once });
+    await bridge.call("event.listen", { event: "ping", handler: gone });
     await bridge.call("event.listen", { event: "done", handler: done });
+    seen.push(["unregistered", bridge.unregisterCallback(gone), bridge.unregisterCallback(gone)]);
     await bridge.call("event.emit", { event: "ping", payload: { n: 1 } });
     await bridge.call("event.emit", { event: "ping", payload: { n: 2 } });
     // Callbacks run in the order the host delivers them: "done" comes last.
@@ -128,6 +132,7 @@ test("host events reach the page's registered callbacks; one-shot callbacks run 
     { message: "the events to arrive" },
   );
   expect(seen).toEqual([
+    ["unregistered", true, false],
     ["every", { event: "ping", id: expect.any(Number), payload: { n: 1 } }],
     ["once", { n: 1 }],
     ["every", { event: "ping", id: expect.any(Number), payload: { n: 2 } }],
