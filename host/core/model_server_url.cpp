@@ -76,7 +76,10 @@ std::variant<std::string, BaseUrlError> normalise_base_url(std::string_view text
   if (g_uri_get_fragment(uri.get()) != nullptr) return BaseUrlError::has_fragment;
   const char* host = g_uri_get_host(uri.get());
   if (host == nullptr || *host == '\0') return BaseUrlError::no_host;
-  if (std::string_view(host).find('%') != std::string_view::npos) return BaseUrlError::bad_host;
+  // GLib decodes %-escapes in the host even when asked to keep them: a host typed with escapes
+  // (a zone index, or a character a host cannot hold) is refused as typed.
+  const std::string_view authority = trimmed.substr(trimmed.find("://") + 3);
+  if (authority.substr(0, authority.find_first_of("/?#")).find('%') != std::string_view::npos) return BaseUrlError::bad_host;
   if (g_uri_get_port(uri.get()) == 0) return BaseUrlError::bad_port;
 
   std::string_view path = g_uri_get_path(uri.get());

@@ -46,6 +46,8 @@ TEST(BaseUrl, IsNormalisedOrRefusedWithAReason) {
       {"http://", "error: no_host"},
       {"http:///v1", "error: no_host"},
       {"http://[fe80::1%25eth0]:8080", "error: bad_host"},
+      {"http://%12a", "error: bad_host"},
+      {"http://a%2Fb:8080/v1", "error: bad_host"},
       {"http://host:0", "error: bad_port"},
       {"http://user:key@host", "error: has_userinfo"},
       {"http://@host", "error: has_userinfo"},

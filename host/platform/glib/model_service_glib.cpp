@@ -1,6 +1,8 @@
 #include "platform/glib/model_service_glib.hpp"
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <utility>
 #include <vector>
@@ -133,7 +135,9 @@ bool GlibModelService::begin(const std::string& reply_id, const std::shared_ptr<
         // A reply's request, its pieces and the page's scripts leave the heap full of small free
         // blocks that malloc keeps for itself: once no reply is on its way, they go back to
         // the system.
+#if defined(__GLIBC__)
         if (*alive && running_.empty()) malloc_trim(0);
+#endif
       }};
   if (!client_.start_reply(reply_id, connection_->base_url, key_, connection_->model, std::move(messages),
                            std::move(sink))) {

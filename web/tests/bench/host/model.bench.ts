@@ -113,7 +113,15 @@ test("a fast stream: main-thread work per frame, and nothing lost", async ({ hos
     requestAnimationFrame(onFrame);
     channel.port2.postMessage(0);
   });
+  // The main threads' own CPU time (a process's main thread has the process's id): what the
+  // gaps above count also holds time the thread waited for a core.
+  const threads = { page: host.webProcesses()[0], program: host.appPid()! };
+  const cpuBefore = { page: await threadCpuMs(threads.page), program: await threadCpuMs(threads.program) };
   const { text } = await sendAndTime(host, message, message.slice(0, 3), 120_000);
+  const cpu = {
+    page: (await threadCpuMs(threads.page)) - cpuBefore.page,
+    program: (await threadCpuMs(threads.program)) - cpuBefore.program,
+  };
   const busy = (await host.run(() => {
     const w = window as unknown as { benchBusy: number[]; benchStop: boolean };
     w.benchStop = true;
@@ -130,10 +138,21 @@ test("a fast stream: main-thread work per frame, and nothing lost", async ({ hos
   report("fast stream, frames painted in 10 s", busy.length, "frames");
   report("fast stream, main-thread work per frame", median(busy), "ms", "median; goal: under 8");
   report("fast stream, main-thread work per frame", [...busy].sort((a, b) => a - b)[Math.floor(busy.length * 0.9)], "ms", "90th percentile");
+  report("fast stream, web process main thread CPU per frame", cpu.page / busy.length, "ms", "mean");
+  report("fast stream, program main thread CPU", cpu.program, "ms", "for the whole stream");
   report("fast stream, characters received", stored.length, "characters", whole ? "all, in order" : `expected ${expected.length}`);
   expect(text.length, "the reply is drawn").toBeGreaterThan(0);
   expect(whole, "every character arrives, in order").toBe(true);
 });
+
+/** A thread's CPU time so far (user and system), from /proc; the main thread's id is the process's. */
+async function threadCpuMs(pid: number): Promise<number> {
+  const stat = await readFile(`/proc/${pid}/task/${pid}/stat`, "utf8");
+  // The fields after the command name, which is in parentheses and may hold spaces.
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  const ticks = Number(fields[11]) + Number(fields[12]); // utime and stime, fields 14 and 15
+  return (ticks * 1000) / 100; // USER_HZ is 100 on Linux
+}
 
 async function rssKiB(pid: number): Promise<number> {
   const status = await readFile(`/proc/${pid}/status`, "utf8");
