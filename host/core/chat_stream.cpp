@@ -188,21 +188,25 @@ void ChatStream::flush(std::vector<ChatEvent>& events) {
   held_.clear();
 }
 
+namespace {
+
+// Appends `event` to `into` when both are deltas of kind `Delta`.
+template <typename Delta>
+bool joined(ChatEvent& into, const ChatEvent& event) {
+  auto* before = std::get_if<Delta>(&into);
+  const auto* after = std::get_if<Delta>(&event);
+  if (before == nullptr || after == nullptr) return false;
+  before->text += after->text;
+  return true;
+}
+
+}  // namespace
+
 void join_deltas(std::vector<ChatEvent>& events) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
-    if (kept > 0) {
-      ChatEvent& before = events[kept - 1];
-      auto* text = std::get_if<TextDelta>(&events[i]);
-      auto* reasoning = std::get_if<ReasoningDelta>(&events[i]);
-      if (auto* into = std::get_if<TextDelta>(&before); into && text) {
-        into->text += text->text;
-        continue;
-      }
-      if (auto* into = std::get_if<ReasoningDelta>(&before); into && reasoning) {
-        into->text += reasoning->text;
-        continue;
-      }
+    if (kept > 0 && (joined<TextDelta>(events[kept - 1], events[i]) || joined<ReasoningDelta>(events[kept - 1], events[i]))) {
+      continue;
     }
     if (kept != i) events[kept] = std::move(events[i]);
     ++kept;

@@ -65,7 +65,8 @@ std::variant<std::string, BaseUrlError> normalise_base_url(std::string_view text
   if (trimmed.size() > max_url_length) return BaseUrlError::too_long;
   if (has_bad_character(trimmed)) return BaseUrlError::bad_character;
 
-  if (trimmed.find("://") == std::string_view::npos) return BaseUrlError::no_scheme;
+  const std::size_t scheme_end = trimmed.find("://");
+  if (scheme_end == std::string_view::npos) return BaseUrlError::no_scheme;
   const UriPtr uri = parse(std::string(trimmed));
   if (!uri) return BaseUrlError::not_a_url;
   const std::string scheme = lower_ascii(g_uri_get_scheme(uri.get()));
@@ -78,7 +79,7 @@ std::variant<std::string, BaseUrlError> normalise_base_url(std::string_view text
   if (host == nullptr || *host == '\0') return BaseUrlError::no_host;
   // GLib decodes %-escapes in the host even when asked to keep them: a host typed with escapes
   // (a zone index, or a character a host cannot hold) is refused as typed.
-  const std::string_view authority = trimmed.substr(trimmed.find("://") + 3);
+  const std::string_view authority = trimmed.substr(scheme_end + 3);
   if (authority.substr(0, authority.find_first_of("/?#")).find('%') != std::string_view::npos) return BaseUrlError::bad_host;
   if (g_uri_get_port(uri.get()) == 0) return BaseUrlError::bad_port;
 

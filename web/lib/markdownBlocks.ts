@@ -39,8 +39,6 @@ export interface GrowingBlocks {
   /** The same array from one cut to the next while no block settles. */
   settled: readonly string[];
   last: string;
-  /** Where `last` starts in `text`. */
-  lastStart: number;
 }
 
 /**
@@ -50,9 +48,10 @@ export interface GrowingBlocks {
  */
 export function growBlocks(before: GrowingBlocks | null, text: string): GrowingBlocks {
   const reuse = before !== null && text.startsWith(before.text);
-  const from = reuse ? before.lastStart : 0;
+  // Where the last block starts: everything before it is settled.
+  const from = reuse ? before.text.length - before.last.length : 0;
   const blocks = markdownBlocks(text.slice(from));
   const last = blocks.pop()!;
   const settled = reuse && blocks.length === 0 ? before.settled : [...(reuse ? before.settled : []), ...blocks];
-  return { text, settled, last, lastStart: text.length - last.length };
+  return { text, settled, last };
 }

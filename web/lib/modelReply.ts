@@ -71,8 +71,6 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     cancelFrame?.();
     cancelFrame = null;
     patch({ ...gathered(), isStreaming: false, modelReply: info, ...(failure && { failure }) });
-    // The bridge keeps this reply's callback for good: it must not keep the text as well.
-    content = reasoning = "";
     store.getState().endReply(messageId);
     if (failure) {
       const { language, addToast } = store.getState();

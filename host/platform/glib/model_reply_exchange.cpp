@@ -130,7 +130,7 @@ void ReplyExchange::drop_delivery() {
 
 gboolean ReplyExchange::on_delivery(gpointer data) {
   auto& self = *static_cast<ReplyExchange*>(data);
-  auto hold = self.shared_from_this();
+  auto keep = self.shared_from_this();  // the sink may end the exchange
   contained("model reply", [&] { self.deliver(); });
   return G_SOURCE_REMOVE;  // deliver() has destroyed the source already
 }
