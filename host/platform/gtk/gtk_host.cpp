@@ -11,6 +11,7 @@
 #include "core/bridge.hpp"
 #include "core/protocol.hpp"
 #include "platform/glib/contained.hpp"
+#include "platform/glib/graphics_device.hpp"
 #include "platform/glib/model_service_glib.hpp"
 #include "platform/glib/owned_signal_data.hpp"
 #include "platform/glib/startup_marks.hpp"
@@ -110,6 +111,11 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  // Without a graphics device, composited drawing would go through a software GL rasteriser:
+  // several times the work of drawing in software directly, and a frame rate of a few a second.
+  if (!has_graphics_device()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                                                         settings, "user-content-manager", content,
                                                         "is-controlled-by-automation", automation, nullptr));

@@ -168,17 +168,30 @@ export async function motionsDone(host: Host): Promise<void> {
   );
 }
 
-/** The web view's picture once it holds still: entrance motions are over, the last change is painted. */
+/**
+ * The web view's picture once it holds still: entrance motions are over, the last change is
+ * painted. A focused field's caret blinks on regardless, so it is hidden while the picture is taken.
+ */
 export async function settledScreenshot(host: Host, { timeoutMs = 10_000 } = {}): Promise<Buffer> {
-  let previous = await host.screenshot();
-  await host.waitFor(
-    async () => {
-      const next = await host.screenshot();
-      const same = next.equals(previous);
-      previous = next;
-      return same;
-    },
-    { intervalMs: 200, timeoutMs, message: "a settled picture" },
-  );
-  return previous;
+  await host.run(() => {
+    const style = document.createElement("style");
+    style.id = "harness-no-caret";
+    style.textContent = "* { caret-color: transparent !important; }";
+    document.head.append(style);
+  });
+  try {
+    let previous = await host.screenshot();
+    await host.waitFor(
+      async () => {
+        const next = await host.screenshot();
+        const same = next.equals(previous);
+        previous = next;
+        return same;
+      },
+      { intervalMs: 200, timeoutMs, message: "a settled picture" },
+    );
+    return previous;
+  } finally {
+    await host.run(() => document.getElementById("harness-no-caret")?.remove());
+  }
 }
