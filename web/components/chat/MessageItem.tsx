@@ -5,6 +5,7 @@ import { AnimatePresence, motion } from "motion/react";
 import { memo, useCallback, useState } from "react";
 import { useCopyFeedback } from "@/hooks/useCopyFeedback";
 import { regenerateReply, resendEdited } from "@/lib/replyFlow";
+import { textDirection } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { useAppStore, type Message } from "@/store";
 import { AssistantAvatar } from "./AssistantAvatar";
@@ -62,7 +63,8 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
   };
 
   // Each bubble reads in the direction of its own text: an English reply in the Arabic
-  // layout keeps its full stop at the end.
+  // layout keeps its full stop at the end. A reply's is worked out from its text (before the
+  // answer begins, from its reasoning), since it may grow every frame.
   return (
     <div
       data-testid="message-row"
@@ -95,7 +97,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
         ) : (
           <div
             data-testid="message-bubble"
-            dir="auto"
+            dir={textDirection(content || (reasoning ?? ""))}
             className="min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text shadow-soft"
           >
             {reasoning && <ThinkingBlock text={reasoning} isThinking={isStreaming && content === ""} />}
