@@ -8,7 +8,7 @@ import { en } from "../../../i18n/translations";
 import { expect } from "./fixtures";
 import type { Host } from "./harness";
 import { connectModel, test } from "./modelServer";
-import { clickUntil, exists, pressUntil, rowCount, signIn, storeAct, storeRead } from "./workspace";
+import { clickUntil, exists, motionsDone, pressUntil, rowCount, signIn, storeAct, storeRead } from "./workspace";
 
 const FIELD = '[data-testid="composer"] textarea';
 
@@ -82,7 +82,15 @@ test("connected conversations come back after a restart; the switch stops saving
   await signIn(host);
   await host.waitFor(async () => (await rowCount(host)) === 1, { message: "the saved conversation in the sidebar" });
   expect((await conversations(host))[0].messages).toEqual([]); // loaded when opened, not before
-  await clickUntil(host, '[data-testid="sidebar-row"]', async () => (await conversations(host))[0].messages.length === 4, "the conversation opened");
+  // A click aimed at a row still rising into place lands beside it.
+  await motionsDone(host);
+  await clickUntil(host, '[data-testid="sidebar-row"] button', async () => (await storeRead(host, "activeConversationId")) !== null, "x").catch(() => {});
+  console.log("DEBUG", await storeRead(host, "activeConversationId"), JSON.stringify((await conversations(host)).map((c) => [c.id, c.messages.length])));
+  await new Promise((r) => setTimeout(r, 3000));
+  console.log("DEBUG2", await storeRead(host, "activeConversationId"), JSON.stringify((await conversations(host)).map((c) => [c.id, c.messages.length])), JSON.stringify(await host.call("history.load", {conversationId: (await conversations(host))[0].id})).slice(0, 200));
+  // A click aimed at a row still rising into place lands beside it.
+  await motionsDone(host);
+  await clickUntil(host, '[data-testid="sidebar-row"] button', async () => (await conversations(host))[0].messages.length === 4, "the conversation opened");
   expect((await conversations(host))[0].messages.map((m) => [m.role, m.content])).toEqual([
     ["user", "مرحبا 🌴 first question"],
     ["assistant", "مرحبا 🌴 first question"],
@@ -98,7 +106,7 @@ test("connected conversations come back after a restart; the switch stops saving
   );
 
   // Off: nothing more is saved, and the user is asked about what was; kept on "Cancel".
-  await clickUntil(host, '[role="tab"]:nth-child(4)', () => host.run(() => document.body.innerText.includes(en.saveHistory)), "the privacy tab");
+  await clickUntil(host, '[role="tab"]:nth-child(4)', () => host.run((text: string) => document.body.innerText.includes(text), en.saveHistory), "the privacy tab");
   await host.click('[role="switch"]');
   await host.waitFor(async () => (await host.alertText()) === en.historyDeleteSavedConfirm, { message: "the question" });
   await host.answerAlert("dismiss");
@@ -150,7 +158,7 @@ test("SIGKILLs at random moments leave a whole file with every committed send co
   for (let round = 0; round < 20; round++) {
     await signIn(host);
     await storeAct(host, "createConversation");
-    const text = `round ${round} ${"ق".repeat(round)}`;
+    const text = `round ${round} ${"ق".repeat(round + 1)}`;
     await send(host, text);
     await host.waitFor(() => host.run(() => document.body.innerText.includes("round")), { message: "the message shown" });
     // Seen in the file before the kill: it must survive it.
@@ -164,7 +172,7 @@ test("SIGKILLs at random moments leave a whole file with every committed send co
     for (const sent of committed) expect(rows.some((r) => r.role === "user" && r.content === sent), `${sent} kept`).toBe(true);
     for (const row of rows) {
       const question = rows.find((r) => r.conversation_id === row.conversation_id && r.position === 0)?.content ?? "";
-      if (row.role === "user") expect(row.content).toMatch(/^round \d+ ق*$/);
+      if (row.role === "user") expect(row.content).toMatch(/^round \d+ ق+$/);
       // A reply is the question echoed 100 times, written whole or as a part of its beginning.
       else expect(question.repeat(100).startsWith(row.content), `reply of ${question}`).toBe(true);
     }
