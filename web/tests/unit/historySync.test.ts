@@ -4,7 +4,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { connectAndRemember, disconnectAndForget } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
-import { STREAM_SAVE_MS, startHistorySync } from "@/lib/historySync";
+import { STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
+import { ar } from "@/i18n/translations";
 import { useAppStore } from "@/store";
 
 interface Call {
@@ -17,7 +18,8 @@ const CONNECTED = { connected: true, baseUrl: "http://127.0.0.1:1/v1", model: "e
 let calls: Call[];
 let stop: () => void;
 
-/** A host that answers every history command at once. */
+/** A host that answers every history command at once, with `failure` when one is set. */
+let failure: { kind: string; message: string } | null = null;
 function answeringBridge(connected: boolean): HostBridge {
   return {
     windowLabel: "main",
@@ -29,6 +31,7 @@ function answeringBridge(connected: boolean): HostBridge {
       if (command === "model.connect") return { ok: true, status: CONNECTED };
       if (command === "model.disconnect") return { ...CONNECTED, connected: false, baseUrl: null, model: null };
       calls.push({ command, args });
+      if (failure && command !== "history.list") return { ok: false, error: failure };
       if (command === "history.list") return { ok: true, conversations: [] };
       return { ok: true, found: true };
     },
@@ -55,6 +58,7 @@ const saves = () =>
     });
 
 afterEach(() => {
+  failure = null;
   stop();
   vi.useRealTimers();
   delete (globalThis as { window?: unknown }).window;
@@ -154,6 +158,20 @@ describe("connected, saving on", () => {
     s.insertMessage(id, "user", "saved");
     expect(saves()).toEqual([[3, "user", "saved", false]]);
   });
+});
+
+it("tells a failure in the user's language once, and the workspace keeps the conversation", async () => {
+  await begin(true);
+  failure = { kind: "full", message: "saving a message: database or disk is full" };
+  useAppStore.setState({ language: "ar", toasts: [] });
+  const s = useAppStore.getState();
+  const id = s.createConversation();
+  s.insertMessage(id, "user", "one");
+  s.insertMessage(id, "assistant", "two");
+  await vi.waitFor(() => expect(useAppStore.getState().toasts.length).toBeGreaterThan(0));
+  await whenSaved();
+  expect(useAppStore.getState().toasts.map((t) => [t.type, t.message])).toEqual([["error", ar.historyFull]]);
+  expect(useAppStore.getState().conversations[0].messages.map((m) => m.content)).toEqual(["one", "two"]);
 });
 
 it("keeps nothing without a connected model", async () => {
