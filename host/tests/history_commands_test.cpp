@@ -148,6 +148,15 @@ TEST_F(HistoryCommandsTest, ASaveHandedOverIsWrittenBeforeTheThreadEnds) {
   EXPECT_EQ(kept[0].content, "last");
 }
 
+TEST_F(HistoryCommandsTest, TheListTellsWhereADamagedFileWasMoved) {
+  fs::create_directories(dir.folder);
+  std::ofstream(dir.file(), std::ios::binary) << std::string(4096, '!');
+  json listed = ok("history.list");
+  EXPECT_EQ(listed["conversations"], json::array());
+  ASSERT_TRUE(listed.contains("movedAside"));
+  EXPECT_EQ(file_bytes(listed["movedAside"].get<std::string>()), std::string(4096, '!'));
+}
+
 TEST_F(HistoryCommandsTest, AMessageWhoseDetailsDoNotReadBackKeepsItsText) {
   ok("history.saveMessage", save("c", 0, "m1", "user", "first"));
   ok("history.saveMessage", save("c", 1, "m2", "assistant", "second", {{"feedback", "down"}}));

@@ -70,7 +70,9 @@ async function ask<T>(command: string, args?: Record<string, unknown>): Promise<
 }
 
 export const historyStatus = () => ask<HistoryStatus>("history.status");
-export const listSaved = () => ask<HistoryAnswer<{ conversations: SavedConversation[] }>>("history.list");
+/** `movedAside`: where a damaged file was set aside this run, a new one started in its place. */
+export const listSaved = () =>
+  ask<HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>>("history.list");
 export const loadSaved = (conversationId: string) =>
   ask<HistoryAnswer<{ messages: SavedMessage[] }>>("history.load", { conversationId });
 export const saveMessage = (args: SaveMessageArgs) =>

@@ -226,6 +226,7 @@ async function listConversations(store: Store): Promise<void> {
     report(store, answer.error);
     return;
   }
+  if (answer.movedAside) report(store, { kind: "damaged", message: answer.movedAside });
   applyLoaded(store, (state) => {
     const known = new Set(state.conversations.map((c) => c.id));
     const saved: Conversation[] = answer.conversations

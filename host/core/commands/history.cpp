@@ -141,7 +141,10 @@ void list(Context& cx, Call& call) {
       rows.push_back({{"id", h.id}, {"title", h.title}, {"createdAt", h.created_at}, {"updatedAt", h.updated_at},
                       {"messageCount", h.message_count}});
     }
-    return json{{"ok", true}, {"conversations", std::move(rows)}};
+    json out = {{"ok", true}, {"conversations", std::move(rows)}};
+    // A damaged file was set aside and a new one started: the user is told where the old one is.
+    if (store.moved_aside()) out["movedAside"] = *store.moved_aside();
+    return out;
   });
 }
 

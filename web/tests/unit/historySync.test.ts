@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { connectAndRemember, disconnectAndForget } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
 import { STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
-import { ar } from "@/i18n/translations";
+import { ar, en } from "@/i18n/translations";
 import { useAppStore } from "@/store";
 
 interface Call {
@@ -20,6 +20,7 @@ let stop: () => void;
 
 /** A host that answers every history command at once, with `failure` when one is set. */
 let failure: { kind: string; message: string } | null = null;
+let movedAside: string | null = null;
 function answeringBridge(connected: boolean): HostBridge {
   return {
     windowLabel: "main",
@@ -32,7 +33,7 @@ function answeringBridge(connected: boolean): HostBridge {
       if (command === "model.disconnect") return { ...CONNECTED, connected: false, baseUrl: null, model: null };
       calls.push({ command, args });
       if (failure && command !== "history.list") return { ok: false, error: failure };
-      if (command === "history.list") return { ok: true, conversations: [] };
+      if (command === "history.list") return { ok: true, conversations: [], ...(movedAside ? { movedAside } : {}) };
       return { ok: true, found: true };
     },
   };
@@ -59,6 +60,7 @@ const saves = () =>
 
 afterEach(() => {
   failure = null;
+  movedAside = null;
   stop();
   vi.useRealTimers();
   delete (globalThis as { window?: unknown }).window;
@@ -172,6 +174,15 @@ it("tells a failure in the user's language once, and the workspace keeps the con
   await whenSaved();
   expect(useAppStore.getState().toasts.map((t) => [t.type, t.message])).toEqual([["error", ar.historyFull]]);
   expect(useAppStore.getState().conversations[0].messages.map((m) => m.content)).toEqual(["one", "two"]);
+});
+
+it("tells the user when a damaged file was set aside at sign-in", async () => {
+  vi.useFakeTimers({ toFake: ["Date"] });
+  vi.setSystemTime(Date.now() + 60_000); // past the previous test's toast
+  movedAside = "/home/u/.local/share/nakhlora-ai/history.sqlite3.damaged-20260101T000000Z";
+  useAppStore.setState({ language: "en", toasts: [] });
+  await begin(true);
+  expect(useAppStore.getState().toasts.map((t) => t.message)).toEqual([en.historyDamaged]);
 });
 
 it("keeps nothing without a connected model", async () => {
