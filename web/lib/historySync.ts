@@ -80,6 +80,7 @@ export function whenSaved(): Promise<void> | null {
 
 function toSaved(m: Message): SavedMessage {
   const details: Record<string, unknown> = {};
+  if (m.feedback !== undefined) details.feedback = m.feedback;
   if (m.reasoning !== undefined) details.reasoning = m.reasoning;
   if (m.modelReply !== undefined) details.modelReply = m.modelReply;
   if (m.failure !== undefined) details.failure = m.failure;
@@ -90,6 +91,7 @@ function toSaved(m: Message): SavedMessage {
 function fromSaved(s: SavedMessage): Message {
   const d = s.details ?? {};
   const message: Message = { id: s.id, role: s.role, content: s.content, timestamp: new Date(s.timestamp), isStreaming: false };
+  if (d.feedback === "up" || d.feedback === "down") message.feedback = d.feedback;
   if (typeof d.reasoning === "string") message.reasoning = d.reasoning;
   if (d.modelReply && typeof d.modelReply === "object") message.modelReply = d.modelReply as Message["modelReply"];
   if (d.failure && typeof d.failure === "object") message.failure = d.failure as Message["failure"];

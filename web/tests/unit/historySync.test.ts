@@ -82,8 +82,9 @@ describe("connected, saving on", () => {
     expect(calls[1].args).toMatchObject({ conversationId: id, title: "سؤال 🌴", message: { details: { modelReply: { model: "echo" } } } });
     s.renameConversation(id, "renamed");
     expect(calls.at(-1)).toMatchObject({ command: "history.rename", args: { conversationId: id, title: "renamed" } });
-    s.patchMessage(id, reply, { failure: { kind: "server", detail: "x" } });
+    s.patchMessage(id, reply, { failure: { kind: "server", detail: "x" }, feedback: "up" });
     expect(saves().at(-1)).toEqual([1, "assistant", "answer", false]);
+    expect(calls.at(-1)!.args!.message).toMatchObject({ details: { feedback: "up", failure: { kind: "server" } } });
   });
 
   it("writes a streaming reply when it starts, at most every 2 s, and when it ends", () => {

@@ -48,6 +48,7 @@ async function send(host: Host, text: string): Promise<void> {
 }
 
 interface ShownMessage {
+  feedback?: string;
   role: string;
   content: string;
   isStreaming: boolean;
@@ -76,6 +77,11 @@ test("connected conversations come back after a restart; the switch stops saving
   await repliesEnded(host, 2, "the first reply");
   await send(host, "second `code` question");
   await repliesEnded(host, 4, "the second reply");
+  await motionsDone(host);
+  await clickUntil(host, `[data-testid="message-row"]:nth-last-child(2) button[title="${en.good}"]`, () =>
+    host.waitFor(() => query<{ details: string }>(host, "SELECT details FROM messages WHERE position = 3")[0]?.details.includes('"feedback":"up"'), { timeoutMs: 2000 }).catch(() => false),
+    "the feedback kept",
+  );
   await host.waitFor(() => savedRows(host).length === 4, { message: "the four messages in the file" });
 
   await host.restart();
@@ -97,6 +103,7 @@ test("connected conversations come back after a restart; the switch stops saving
     ["user", "second `code` question"],
     ["assistant", "second `code` question"],
   ]);
+  expect((await conversations(host))[0].messages[3].feedback).toBe("up");
 
   // The Data tab tells where the history is.
   await pressUntil(host, "ctrl+comma", () => exists(host, "settings-panel"), "the settings panel");
