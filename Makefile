@@ -136,10 +136,11 @@ fuzz: fuzz-build
 
 bench-tools: host
 	cmake -S host -B $(BUILD)/host -DNAKHLORA_BENCH=ON > /dev/null
-	cmake --build $(BUILD)/host -j $(JOBS) --target host_bench startup-probe
+	cmake --build $(BUILD)/host -j $(JOBS) --target host_bench history_bench startup-probe
 
 bench: bench-tools automation
 	$(BUILD)/host/host_bench
+	mkdir -p $(BUILD)/history-bench && $(BUILD)/host/history_bench $(BUILD)/history-bench
 	scripts/bench-startup $(BUILD)
 	cd web && npx playwright test -c tests/bench/playwright.config.ts --reporter=line --pass-with-no-tests
 	cd web && npx playwright test -c tests/bench/host/playwright.config.ts

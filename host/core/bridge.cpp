@@ -14,7 +14,8 @@ struct Bridge::State {
   commands::Context context;
 };
 
-Bridge::Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host, ModelService* model) {
+Bridge::Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host, ModelService* model,
+               HistoryService* history) {
   std::string pattern(config.link_open_pattern);
   GRegex* regex = g_regex_new(pattern.c_str(), static_cast<GRegexCompileFlags>(0),
                               static_cast<GRegexMatchFlags>(0), nullptr);
@@ -22,7 +23,7 @@ Bridge::Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& ho
       std::move(key), std::move(acl),
       commands::Context{host, std::string(config.product_name), std::string(config.version),
                         std::string(config.identifier), std::unique_ptr<GRegex, commands::Context::RegexUnref>(regex),
-                        {}, model}});
+                        {}, model, history}});
 }
 
 Bridge::~Bridge() = default;

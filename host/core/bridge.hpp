@@ -31,6 +31,7 @@
 #include "core/bridge_key.hpp"
 #include "core/config.hpp"
 #include "core/host_services.hpp"
+#include "core/history_service.hpp"
 #include "core/model_service.hpp"
 #include "core/reply.hpp"
 
@@ -41,8 +42,10 @@ namespace nakhlora {
 class Bridge {
  public:
   // `config` supplies the product identity and the link-opening pattern. Without `model`, the
-  // model commands answer that connected mode is not available.
-  Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host, ModelService* model = nullptr);
+  // model commands answer that connected mode is not available; without `history`, the history
+  // commands that no history is kept.
+  Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host, ModelService* model = nullptr,
+         HistoryService* history = nullptr);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;

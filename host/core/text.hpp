@@ -22,4 +22,12 @@ constexpr bool has_control_character(std::string_view text) {
   });
 }
 
+// Whether `id` is 1 to `max` ASCII letters, digits, `-` and `_`: an identifier a page made,
+// safe in any message and file.
+constexpr bool is_plain_id(std::string_view id, std::size_t max) {
+  return !id.empty() && id.size() <= max && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
 }  // namespace nakhlora

@@ -121,6 +121,12 @@ TEST_F(BridgeTest, EveryAllowedCommandIsCarriedOutOrAnsweredNotFound) {
     expect_rejected(call(cmd), "connected mode is not available", cmd);
     carried.insert(cmd);
   }
+  // So does the history family a history service.
+  for (const char* cmd : {"history.status", "history.list", "history.load", "history.saveMessage", "history.rename",
+                          "history.delete", "history.clear"}) {
+    expect_rejected(call(cmd), "saved history is not available", cmd);
+    carried.insert(cmd);
+  }
 
   const Acl acl = make_app_acl();
   for (const auto& [cmd, entry] : acl.entries()) {

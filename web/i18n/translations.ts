@@ -203,6 +203,16 @@ export const en = {
   sellingBilingualText: "Full bilingual support with RTL layout",
   sellingAiTitle: "AI Powered",
   sellingAiText: "Advanced AI capabilities for coding, writing & analysis",
+  historyUnavailable: "Your chat history can't be saved: its folder can't be opened. Your chats stay open until you close the app.",
+  historyFull: "Your chat history can't be saved: the disk is full. Your chats stay open until you close the app.",
+  historyDamaged: "Your saved chat history was damaged. It was set aside, and a new history was started.",
+  historyNewer: "Your chat history was saved by a newer version of the app and is left as it is. Your chats are not saved.",
+  historyFailed: "Your chat history couldn't be saved. Your chats stay open until you close the app.",
+  historyDeleteSavedConfirm: "Chat history is no longer saved. Delete the history saved so far too?",
+  historySavedDeleted: "Saved chat history deleted",
+  historyLocation: "Saved Chat History",
+  historyLocationDesc: "Chats with your connected model are kept in this folder",
+  historySize: "Size",
 } as const;
 
 export type TranslationKey = keyof typeof en;
@@ -407,4 +417,14 @@ export const ar: Record<TranslationKey, string> = {
   sellingBilingualText: "دعم كامل للغتين مع تخطيط من اليمين لليسار",
   sellingAiTitle: "مدعوم بالذكاء الاصطناعي",
   sellingAiText: "قدرات ذكاء اصطناعي متقدمة للبرمجة والكتابة والتحليل",
+  historyUnavailable: "تعذر حفظ سجل المحادثات: لا يمكن فتح مجلده. تبقى محادثاتك مفتوحة حتى تغلق التطبيق.",
+  historyFull: "تعذر حفظ سجل المحادثات: القرص ممتلئ. تبقى محادثاتك مفتوحة حتى تغلق التطبيق.",
+  historyDamaged: "كان سجل المحادثات المحفوظ تالفًا، فنُقل جانبًا وبدأ سجل جديد.",
+  historyNewer: "حُفظ سجل المحادثات بإصدار أحدث من التطبيق فتُرك كما هو. لا تُحفظ محادثاتك.",
+  historyFailed: "تعذر حفظ سجل المحادثات. تبقى محادثاتك مفتوحة حتى تغلق التطبيق.",
+  historyDeleteSavedConfirm: "لم يعد سجل المحادثات يُحفظ. هل تريد حذف السجل المحفوظ حتى الآن أيضًا؟",
+  historySavedDeleted: "حُذف سجل المحادثات المحفوظ",
+  historyLocation: "سجل المحادثات المحفوظ",
+  historyLocationDesc: "تُحفظ المحادثات مع نموذجك المتصل في هذا المجلد",
+  historySize: "الحجم",
 };

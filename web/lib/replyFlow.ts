@@ -1,5 +1,6 @@
 import { canConnect } from "@/lib/modelBridge";
 import { useAppStore, type AppState } from "@/store";
+import { whenSaved } from "./historySync";
 import { isModelConnected } from "./modelConnection";
 import { startModelReply, type ReplyStore } from "./modelReply";
 import { readForModel } from "./pickedFiles";
@@ -35,6 +36,13 @@ function byConnection(connected: () => void, placeholder: () => void): void {
   );
 }
 
+/** Asks the model once the conversation as it stands is saved, so that a crash loses no sent message. */
+function replyWhenSaved(conversationId: string, store: StoreAccess): void {
+  const saved = whenSaved();
+  if (saved) void saved.then(() => startModelReply(conversationId, store));
+  else startModelReply(conversationId, store);
+}
+
 /**
  * Puts the user's text into the active conversation (creating one when none is active) and
  * answers it. Without a model, the fixed reply follows at once and picked files are neither
@@ -47,7 +55,7 @@ export function sendMessage(text: string, files: readonly File[] = [], store: St
     async () => {
       const attachments = files.length ? await readForModel(files, store) : [];
       store.getState().insertMessage(conversationId, "user", text, attachments.length ? { attachments } : undefined);
-      startModelReply(conversationId, store);
+      replyWhenSaved(conversationId, store);
     },
     () => {
       store.getState().addMessage(conversationId, "user", text);
@@ -60,7 +68,7 @@ export function sendMessage(text: string, files: readonly File[] = [], store: St
 export function regenerateReply(conversationId: string, messageId: string, store: StoreAccess = useAppStore): void {
   byConnection(
     () => {
-      if (store.getState().rewindConversation(conversationId, messageId)) startModelReply(conversationId, store);
+      if (store.getState().rewindConversation(conversationId, messageId)) replyWhenSaved(conversationId, store);
     },
     () => store.getState().regenerateMessage(conversationId, messageId),
   );
@@ -70,7 +78,7 @@ export function regenerateReply(conversationId: string, messageId: string, store
 export function resendEdited(conversationId: string, messageId: string, text: string, store: StoreAccess = useAppStore): void {
   byConnection(
     () => {
-      if (store.getState().rewindConversation(conversationId, messageId, text)) startModelReply(conversationId, store);
+      if (store.getState().rewindConversation(conversationId, messageId, text)) replyWhenSaved(conversationId, store);
     },
     () => store.getState().editUserMessage(conversationId, messageId, text),
   );

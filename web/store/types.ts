@@ -13,6 +13,8 @@ export interface Message {
   content: string;
   timestamp: Date;
   isStreaming: boolean;
+  /** The user's mark on a reply. */
+  feedback?: "up" | "down";
   /** A connected model's reasoning, kept apart from its answer. */
   reasoning?: string;
   /** Set on every reply of a connected model, from its start. */

@@ -1,5 +1,6 @@
 #include "core/commands/call.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -96,6 +97,16 @@ bool Call::optional_string(std::string_view key, std::optional<std::string>& out
 bool Call::has(std::string_view key) const {
   auto it = args_.find(key);
   return it != args_.end() && !it->is_null();
+}
+
+bool Call::only_known(const json& in, std::string_view prefix, std::initializer_list<std::string_view> known) {
+  for (const auto& [name, value] : in.items()) {
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      reject_arg(std::string(prefix) + name, "unknown argument");
+      return false;
+    }
+  }
+  return true;
 }
 
 void Call::answer(Reply reply) {

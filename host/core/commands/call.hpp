@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,11 @@ class Call {
   bool optional_string(std::string_view key, std::optional<std::string>& out);
   // Present and not null.
   bool has(std::string_view key) const;
+  // Whether every member of `in` is one of `known` (the call's own arguments when `in` is
+  // left out); the first other one rejects the call, named by `prefix` and its name. An unknown
+  // argument is more likely a page's mistake than something to ignore.
+  bool only_known(std::initializer_list<std::string_view> known) { return only_known(args_, "", known); }
+  bool only_known(const nlohmann::json& in, std::string_view prefix, std::initializer_list<std::string_view> known);
 
  private:
   void answer(Reply reply);

@@ -16,6 +16,7 @@
 
 #include "core/commands/call.hpp"
 #include "core/commands/event_registry.hpp"
+#include "core/history_service.hpp"
 #include "core/host_services.hpp"
 #include "core/model_service.hpp"
 
@@ -34,6 +35,7 @@ struct Context {
   std::unique_ptr<GRegex, RegexUnref> open_pattern;  // for link.open; empty: the pattern did not compile
   EventRegistry events;
   ModelService* model;  // none: this program has no connected mode
+  HistoryService* history;  // none: this program keeps no history
 };
 
 // Carries out one call and answers it, now or later.
@@ -71,6 +73,7 @@ CommandGroup image_commands();
 CommandGroup path_commands();
 CommandGroup resources_commands();
 CommandGroup model_commands();
+CommandGroup history_commands();
 
 // The whole table, built once.
 std::span<const CommandGroup> command_table();

@@ -25,23 +25,7 @@ constexpr std::size_t max_messages = 2000;
 // A long conversation with attached files; far beyond any model's context, well within memory.
 constexpr std::size_t max_total_content = 8 * 1024 * 1024;
 
-bool valid_reply_id(std::string_view id) {
-  return !id.empty() && id.size() <= max_reply_id && std::all_of(id.begin(), id.end(), [](char c) {
-    return g_ascii_isalnum(c) || c == '_' || c == '-';
-  });
-}
-
-// Whether every argument is one the command knows; an unknown one is more likely a page's
-// mistake than something to ignore.
-bool only_known(Call& call, std::initializer_list<std::string_view> known) {
-  for (const auto& [name, value] : call.args().items()) {
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
-      call.reject_arg(name, "unknown argument");
-      return false;
-    }
-  }
-  return true;
-}
+bool valid_reply_id(std::string_view id) { return is_plain_id(id, max_reply_id); }
 
 // The service, or nothing (and the call rejected) in a program built without one.
 ModelService* service(Context& cx, Call& call) {
@@ -133,12 +117,7 @@ std::optional<std::vector<ChatMessage>> messages(Call& call) {
       call.reject_arg(shown, "expected an object");
       return std::nullopt;
     }
-    for (const auto& [name, value] : item.items()) {
-      if (name != "role" && name != "content") {
-        call.reject_arg(shown + "." + name, "unknown argument");
-        return std::nullopt;
-      }
-    }
+    if (!call.only_known(item, shown + ".", {"role", "content"})) return std::nullopt;
     const json* role = call.need(item, "role", shown + ".role", ArgType::string);
     if (role == nullptr) return std::nullopt;
     auto parsed = parse_role(role->get_ref<const std::string&>());
@@ -159,12 +138,12 @@ std::optional<std::vector<ChatMessage>> messages(Call& call) {
 }
 
 void status(Context& cx, Call& call) {
-  if (!only_known(call, {})) return;
+  if (!call.only_known({})) return;
   if (auto* model = service(cx, call)) call.resolve(status_json(model->status()));
 }
 
 void list_models(Context& cx, Call& call) {
-  if (!only_known(call, {"baseUrl", "apiKey"})) return;
+  if (!call.only_known({"baseUrl", "apiKey"})) return;
   auto* model = service(cx, call);
   if (model == nullptr) return;
   std::optional<std::string> key;
@@ -179,7 +158,7 @@ void list_models(Context& cx, Call& call) {
 }
 
 void connect(Context& cx, Call& call) {
-  if (!only_known(call, {"baseUrl", "model", "apiKey"})) return;
+  if (!call.only_known({"baseUrl", "model", "apiKey"})) return;
   auto* model = service(cx, call);
   if (model == nullptr) return;
   std::optional<std::string> key;
@@ -196,7 +175,7 @@ void connect(Context& cx, Call& call) {
 }
 
 void disconnect(Context& cx, Call& call) {
-  if (!only_known(call, {})) return;
+  if (!call.only_known({})) return;
   auto* model = service(cx, call);
   if (model == nullptr) return;
   auto done = call.take();
@@ -243,7 +222,7 @@ json end_json(const std::string& id, const std::string& model, const ReplyOutcom
 }
 
 void start_reply(Context& cx, Call& call) {
-  if (!only_known(call, {"id", "callback", "messages"})) return;
+  if (!call.only_known({"id", "callback", "messages"})) return;
   auto* model = service(cx, call);
   if (model == nullptr) return;
   auto id = reply_id(call);
@@ -270,7 +249,7 @@ void start_reply(Context& cx, Call& call) {
 }
 
 void cancel_reply(Context& cx, Call& call) {
-  if (!only_known(call, {"id"})) return;
+  if (!call.only_known({"id"})) return;
   auto* model = service(cx, call);
   if (model == nullptr) return;
   auto id = reply_id(call);

@@ -8,7 +8,7 @@ std::span<const CommandGroup> command_table() {
   static const std::vector<CommandGroup> table{
       window_commands(), webview_commands(), app_commands(),   event_commands(), notification_commands(),
       link_commands(),   menu_commands(),    tray_commands(), image_commands(), path_commands(),
-      resources_commands(), model_commands(),
+      resources_commands(), model_commands(), history_commands(),
   };
   return table;
 }

@@ -12,6 +12,7 @@
 #include "core/protocol.hpp"
 #include "platform/glib/contained.hpp"
 #include "platform/glib/graphics_device.hpp"
+#include "platform/glib/history_thread.hpp"
 #include "platform/glib/model_service_glib.hpp"
 #include "platform/glib/owned_signal_data.hpp"
 #include "platform/glib/startup_marks.hpp"
@@ -182,7 +183,9 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   gtk::GtkHostServices services(session.window, session.view, context.config);
   // After the services, so that it goes first: the replies it streams call back through them.
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
-  Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model);
+  // The saved history's file is opened on its thread by the first command that needs it.
+  HistoryThread history{HistoryStore::default_folder()};
+  Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model, &history);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
   // How a download ended goes to the pages, which tell the user in their language.
   downloads.report_to([&bridge](const gtk::DownloadEnd& end) {
@@ -205,6 +208,8 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   downloads.report_to({});
   downloads.cancel_all();
   workers.drain();
+  // The saves asked for are written before the program ends.
+  history.drain();
   g_object_unref(content);
   g_object_unref(web_context);
   return session.failure;

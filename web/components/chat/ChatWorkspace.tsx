@@ -5,6 +5,7 @@ import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { refreshModelConnection } from "@/lib/connection";
+import { startHistorySync } from "@/lib/historySync";
 import { useAppStore } from "@/store";
 import { ChatHeader } from "./ChatHeader";
 import { ConversationView } from "./ConversationView";
@@ -20,6 +21,8 @@ export default function ChatWorkspace() {
   useEffect(() => {
     void refreshModelConnection();
   }, []);
+  // In connected mode, the saved conversations come back and every change is kept.
+  useEffect(() => startHistorySync(), []);
   const isSettingsOpen = useAppStore((state) => state.isSettingsOpen);
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
   const narrow = useIsNarrow();

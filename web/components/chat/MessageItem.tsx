@@ -32,10 +32,10 @@ const FADE = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity
  */
 export const MessageItem = memo(function MessageItem({ message, isLast = false }: MessageItemProps) {
   const { id, role, content, isStreaming, timestamp, reasoning, modelReply, failure, attachments } = message;
+  const feedback: Feedback = message.feedback ?? null;
   const isUser = role === "user";
   const [copied, copy] = useCopyFeedback<true>();
   const [copiedCodeId, copyCode] = useCopyFeedback<string>();
-  const [feedback, setFeedback] = useState<Feedback>(null);
   const [isEditing, setIsEditing] = useState(false);
   const [editContent, setEditContent] = useState(content);
 
@@ -48,7 +48,14 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
     const { activeConversationId, isTyping } = useAppStore.getState();
     if (activeConversationId && !isTyping) regenerateReply(activeConversationId, id);
   }, [id]);
-  const onFeedback = useCallback((mark: "up" | "down") => setFeedback((current) => (current === mark ? null : mark)), []);
+  // Kept with the message, so that a saved conversation keeps it too; a second press takes it back.
+  const onFeedback = useCallback(
+    (mark: "up" | "down") => {
+      const { activeConversationId, patchMessage } = useAppStore.getState();
+      if (activeConversationId) patchMessage(activeConversationId, id, { feedback: feedback === mark ? undefined : mark });
+    },
+    [id, feedback],
+  );
 
   const cancel = () => {
     setEditContent(content);

@@ -1,12 +1,46 @@
 "use client";
 
 import { Download, Trash2 } from "lucide-react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "@/i18n";
+import { useModelConnection } from "@/lib/connection";
 import { clearAfterConfirmation, exportConversations } from "@/lib/exportDownload";
+import { formatFileSize } from "@/lib/fileSize";
+import type { HistoryStatus } from "@/lib/historyBridge";
+import { savedHistoryPlace } from "@/lib/historyControl";
 import { useAppStore } from "@/store";
 import { ACTION_CLASS, SECONDARY_ACTION_CLASS } from "./actionStyle";
 import { SettingsCard } from "./SettingsCard";
 import { TabHeading } from "./TabHeading";
+
+/** In connected mode: the folder the saved history is in (to select and copy) and its size. */
+function SavedHistoryCard() {
+  const { t } = useTranslation();
+  const connected = useModelConnection((c) => c.connected);
+  const count = useAppStore((state) => state.conversations.length);
+  const [place, setPlace] = useState<HistoryStatus | null>(null);
+  useEffect(() => {
+    if (!connected) return setPlace(null);
+    let current = true;
+    void savedHistoryPlace().then((status) => current && setPlace(status));
+    return () => {
+      current = false;
+    };
+  }, [connected, count]);
+  if (!place) return null;
+  return (
+    <SettingsCard>
+      <h3 className="mb-1 text-sm font-medium text-foreground">{t("historyLocation")}</h3>
+      <p className="mb-2 text-[11px] text-muted-foreground">{t("historyLocationDesc")}</p>
+      <p data-testid="history-folder" dir="ltr" className="select-text break-all font-mono text-xs text-foreground">
+        {place.folder}
+      </p>
+      <p className="mt-1 text-[11px] text-muted-foreground">
+        {t("historySize")}: <bdi data-testid="history-size">{formatFileSize(place.size)}</bdi>
+      </p>
+    </SettingsCard>
+  );
+}
 
 /** Export of the conversations to a file, and their clearing after a confirmation. */
 export function DataTab() {
@@ -24,6 +58,7 @@ export function DataTab() {
   return (
     <div className="flex flex-col gap-4">
       <TabHeading>{t("data")}</TabHeading>
+      <SavedHistoryCard />
       <SettingsCard>
         <h3 className="mb-1 text-sm font-medium text-foreground">{t("exportData")}</h3>
         <p className="mb-3 text-[11px] text-muted-foreground">{t("exportDesc")}</p>

@@ -3,6 +3,7 @@
 import { Shield } from "lucide-react";
 import { useId } from "react";
 import { useTranslation, type TranslationKey } from "@/i18n";
+import { offerToDeleteSaved } from "@/lib/historyControl";
 import { useAppStore, type AppState } from "@/store";
 import { SettingsCard } from "./SettingsCard";
 import { TabHeading } from "./TabHeading";
@@ -33,7 +34,14 @@ function PreferenceRow({ field, setter, description }: (typeof SWITCHES)[number]
         </p>
         <p className="text-[11px] text-muted-foreground">{t(description)}</p>
       </div>
-      <Toggle checked={value} onChange={set} labelledBy={titleId} />
+      <Toggle
+        checked={value}
+        onChange={(on) => {
+          set(on);
+          if (field === "saveHistory" && !on) offerToDeleteSaved();
+        }}
+        labelledBy={titleId}
+      />
     </SettingsCard>
   );
 }

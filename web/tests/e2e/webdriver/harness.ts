@@ -82,7 +82,7 @@ import { chmod, mkdir, mkdtemp, readFile, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { Host, removeFolder } from "./host";
+import { Host, openSession, removeFolder } from "./host";
 import { firstLine, freePort, start, stop, type Env } from "./processes";
 import { sanitizerEnv } from "./sanitizers";
 import { waitFor } from "./wait";
@@ -262,23 +262,10 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
     const driverUrl = `http://127.0.0.1:${port}`;
     await waitFor(() => request(`${driverUrl}/status`, "GET", undefined, 1000).then(() => true), { message: "WebKitWebDriver" });
 
-    const created = (await request(`${driverUrl}/session`, "POST", {
-      capabilities: {
-        alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] },
-          // A box the page opens stays open for the test to read and answer.
-          unhandledPromptBehavior: "ignore",
-        },
-      },
-    })) as { sessionId: string };
-    const host = new Host({ dir, env: env as NodeJS.ProcessEnv, driverUrl, sessionId: created.sessionId, processes, driver, bus, program, logFile });
+    const sessionId = await openSession(driverUrl, wrapper);
+    const host = new Host({ dir, env: env as NodeJS.ProcessEnv, driverUrl, sessionId, processes, driver, bus, program, logFile });
     try {
-      // A fresh start lands on /auth through the pages' router. Tests begin once it has: a
-      // navigation of theirs that cut into the router's would be undone by the router's fallback
-      // to a full load of /auth.
-      await waitFor(() => host.run(() => document.readyState === "complete" && location.pathname === "/auth"), {
-        message: "the start page to land on /auth",
-      });
+      await host.startPageShown();
     } catch (error) {
       await host.close();
       throw error;

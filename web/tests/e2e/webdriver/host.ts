@@ -11,6 +11,20 @@ import { request, runnerScript, WebDriverError } from "./webdriver";
 
 export const WINDOW_TITLE = "Nakhlora AI";
 
+/** Starts the program (the wrapper at `wrapper`) in a new WebDriver session; its id. */
+export async function openSession(driverUrl: string, wrapper: string): Promise<string> {
+  const created = (await request(`${driverUrl}/session`, "POST", {
+    capabilities: {
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] },
+        // A box the page opens stays open for the test to read and answer.
+        unhandledPromptBehavior: "ignore",
+      },
+    },
+  })) as { sessionId: string };
+  return created.sessionId;
+}
+
 export type CallResult = { ok: unknown } | { error: string } | { pending: true };
 
 export interface Geometry {
@@ -46,7 +60,7 @@ export class Host {
   readonly dir: string;
   readonly env: NodeJS.ProcessEnv;
   private readonly driverUrl: string;
-  private readonly sessionId: string;
+  private sessionId: string;
   private readonly program: string;
 
   constructor(private readonly parts: HostParts) {
@@ -225,6 +239,28 @@ export class Host {
 
   async log(): Promise<string> {
     return existsSync(this.parts.logFile) ? readFile(this.parts.logFile, "utf8") : "";
+  }
+
+  // A fresh start lands on /auth through the pages' router. Tests begin once it has: a
+  // navigation of theirs that cut into the router's would be undone by the router's fallback
+  // to a full load of /auth.
+  async startPageShown(): Promise<void> {
+    await waitFor(() => this.run(() => document.readyState === "complete" && location.pathname === "/auth"), {
+      message: "the start page to land on /auth",
+    });
+  }
+
+  /**
+   * Ends the program (closing its session, or with `signal` as a crash would) and starts it again
+   * on the same display, bus and home, as a user starting it again would.
+   */
+  async restart(signal?: NodeJS.Signals): Promise<void> {
+    const pid = this.appPid();
+    if (signal && pid !== null) process.kill(pid, signal);
+    await request(this.session(""), "DELETE", undefined, 20_000).catch(() => {});
+    await waitFor(() => this.appPid() === null, { timeoutMs: 20_000, message: "the program to end" });
+    this.sessionId = await openSession(this.driverUrl, path.join(this.dir, "app"));
+    await this.startPageShown();
   }
 
   /** The program's process id while it runs (the driver starts it through a wrapper). */

@@ -1,0 +1,176 @@
+// The history commands through the bridge, with the real store on its own thread over a file in a
+// temporary folder.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
+
+#include "core/bridge.hpp"
+#include "platform/glib/history_thread.hpp"
+#include "tests/bridge_fixture.hpp"
+#include "tests/history_fixture.hpp"
+
+namespace nakhlora {
+namespace {
+
+using namespace bridge_testing;
+using namespace history_testing;
+
+class HistoryCommandsTest : public BridgeTest {
+ protected:
+  HistoryFolder dir;
+  std::optional<HistoryThread> thread{std::in_place, dir.folder};
+  Bridge history_bridge{BridgeKey::from_text(key), make_app_acl(), make_config("https://s", "https://f"), host,
+                        nullptr, &*thread};
+
+  // Sends a command and waits on the main loop for its one answer.
+  Reply ask(const std::string& cmd, const json& args = json::object()) {
+    auto replies = std::make_shared<std::vector<Reply>>();
+    history_bridge.handle(key + "\n" + json{{"cmd", cmd}, {"args", args}}.dump(), main_caller,
+                          [replies](Reply r) { replies->push_back(std::move(r)); });
+    while (replies->empty()) g_main_context_iteration(nullptr, TRUE);
+    return replies->front();
+  }
+  json ok(const std::string& cmd, const json& args = json::object()) {
+    Reply r = ask(cmd, args);
+    EXPECT_EQ(r.kind(), Reply::Kind::resolve) << cmd << ": " << describe(r);
+    if (r.kind() != Reply::Kind::resolve) return nullptr;
+    EXPECT_EQ(r.value().value("ok", true), true) << cmd << ": " << r.value_text();
+    return r.value();
+  }
+
+  static json save(const std::string& conversation, int index, const std::string& id, const std::string& role,
+                   const std::string& content, json details = nullptr) {
+    json message = {{"id", id}, {"role", role}, {"content", content}, {"timestamp", 1'700'000'000'000 + index}};
+    if (!details.is_null()) message["details"] = std::move(details);
+    return {{"conversationId", conversation}, {"title", "Title of " + conversation}, {"createdAt", 1000},
+            {"updatedAt", 2000 + index}, {"index", index}, {"message", std::move(message)}};
+  }
+};
+
+TEST_F(HistoryCommandsTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
+  auto with = [](const std::function<void(json&)>& change) {
+    json args = save("c1", 0, "m1", "user", "hi");
+    change(args);
+    return args;
+  };
+  const std::string prefix = "invalid args `";
+  struct Case {
+    std::string cmd;
+    json args;
+    std::string rejection;
+  } cases[] = {
+      {"history.list", {{"all", true}}, "all` for command `history.list`: unknown argument"},
+      {"history.load", json::object(), "conversationId` for command `history.load`: missing required argument"},
+      {"history.load", {{"conversationId", "../../etc/passwd"}},
+       "conversationId` for command `history.load`: an id is 1 to 64 letters, digits, `-` and `_`"},
+      {"history.delete", {{"conversationId", "x' OR '1'='1"}},
+       "conversationId` for command `history.delete`: an id is 1 to 64 letters, digits, `-` and `_`"},
+      {"history.delete", {{"conversationId", std::string(65, 'a')}},
+       "conversationId` for command `history.delete`: an id is 1 to 64 letters, digits, `-` and `_`"},
+      {"history.rename", {{"conversationId", "c1"}, {"title", std::string(1025, 't')}, {"updatedAt", 1}},
+       "title` for command `history.rename`: a title is at most 1024 bytes long"},
+      {"history.saveMessage", with([](json& a) { a["message"]["role"] = "system"; }),
+       "message.role` for command `history.saveMessage`: a role is `user` or `assistant`"},
+      {"history.saveMessage", with([](json& a) { a["message"]["extra"] = 1; }),
+       "message.extra` for command `history.saveMessage`: unknown argument"},
+      {"history.saveMessage", with([](json& a) { a["message"]["id"] = ""; }),
+       "message.id` for command `history.saveMessage`: an id is 1 to 64 letters, digits, `-` and `_`"},
+      {"history.saveMessage", with([](json& a) { a["message"]["details"] = "up"; }),
+       "message.details` for command `history.saveMessage`: expected an object"},
+      {"history.saveMessage", with([](json& a) { a["message"]["timestamp"] = 1.5; }),
+       "message.timestamp` for command `history.saveMessage`: expected a non-negative integer"},
+      {"history.saveMessage", with([](json& a) { a["index"] = -1; }),
+       "index` for command `history.saveMessage`: expected a non-negative integer"},
+      {"history.saveMessage", with([](json& a) { a["updatedAt"] = 1ull << 60; }),
+       "updatedAt` for command `history.saveMessage`: at most 9007199254740992"},
+      {"history.saveMessage", with([](json& a) { a["truncate"] = "yes"; }),
+       "truncate` for command `history.saveMessage`: expected a boolean"},
+      {"history.saveMessage", with([](json& a) { a.erase("message"); }),
+       "message` for command `history.saveMessage`: missing required argument"},
+  };
+  for (const Case& c : cases) expect_rejected(ask(c.cmd, c.args), prefix + c.rejection, c.cmd + " " + c.args.dump());
+  EXPECT_EQ(ok("history.list")["conversations"], json::array());
+}
+
+TEST_F(HistoryCommandsTest, SavedConversationsListLoadRenameDeleteAndClear) {
+  const json details = {{"feedback", "up"}, {"reasoning", "لأن"}, {"modelReply", {{"model", "qwen3"}, {"completionTokens", 7}}}};
+  ok("history.saveMessage", save("c1", 0, "m1", "user", "سؤال 🤔"));
+  ok("history.saveMessage", save("c1", 1, "m2", "assistant", "`code`", details));
+  ok("history.saveMessage", save("c2", 0, "n1", "user", "second"));
+
+  json status = ok("history.status");
+  EXPECT_EQ(status["available"], true);
+  EXPECT_EQ(status["folder"], dir.folder);
+  EXPECT_EQ(status["file"], dir.file());
+  EXPECT_GT(status["size"].get<std::uint64_t>(), 0u);
+
+  EXPECT_EQ(ok("history.list")["conversations"],
+            json::parse(R"([
+              {"id": "c1", "title": "Title of c1", "createdAt": 1000, "updatedAt": 2001, "messageCount": 2},
+              {"id": "c2", "title": "Title of c2", "createdAt": 1000, "updatedAt": 2000, "messageCount": 1}])"));
+  json messages = ok("history.load", {{"conversationId", "c1"}})["messages"];
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], json({{"id", "m1"}, {"role", "user"}, {"content", "سؤال 🤔"}, {"timestamp", 1'700'000'000'000},
+                               {"details", json::object()}}));
+  EXPECT_EQ(messages[1]["details"], details);
+
+  // An edit of the first message drops the reply after it.
+  json edit = save("c1", 0, "m1b", "user", "edited");
+  edit["truncate"] = true;
+  ok("history.saveMessage", edit);
+  EXPECT_EQ(ok("history.load", {{"conversationId", "c1"}})["messages"].size(), 1u);
+
+  EXPECT_EQ(ok("history.rename", {{"conversationId", "c2"}, {"title", "renamed"}, {"updatedAt", 9000}})["found"], true);
+  EXPECT_EQ(ok("history.delete", {{"conversationId", "c1"}})["found"], true);
+  EXPECT_EQ(ok("history.delete", {{"conversationId", "c1"}})["found"], false);
+  json left = ok("history.list")["conversations"];
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["title"], "renamed");
+
+  ok("history.clear");
+  EXPECT_EQ(ok("history.list")["conversations"], json::array());
+  EXPECT_FALSE(in_files(dir.file(), "second"));
+}
+
+TEST_F(HistoryCommandsTest, ASaveHandedOverIsWrittenBeforeTheThreadEnds) {
+  auto replies = std::make_shared<std::vector<Reply>>();
+  history_bridge.handle(key + "\n" + json{{"cmd", "history.saveMessage"}, {"args", save("c", 0, "m", "user", "last")}}.dump(),
+                        main_caller, [replies](Reply r) { replies->push_back(std::move(r)); });
+  thread->drain();
+  ASSERT_EQ(replies->size(), 1u);  // answered while draining
+  EXPECT_EQ(replies->front().value()["ok"], true);
+  expect_resolved(ask("history.list"),
+                  {{"ok", false}, {"error", {{"kind", "failed"}, {"message", "the history is closed"}}}}, "after the end");
+  HistoryStore store(dir.folder);
+  auto kept = std::get<std::vector<StoredMessage>>(store.load("c"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].content, "last");
+}
+
+TEST_F(HistoryCommandsTest, TheListTellsWhereADamagedFileWasMoved) {
+  fs::create_directories(dir.folder);
+  std::ofstream(dir.file(), std::ios::binary) << std::string(4096, '!');
+  json listed = ok("history.list");
+  EXPECT_EQ(listed["conversations"], json::array());
+  ASSERT_TRUE(listed.contains("movedAside"));
+  EXPECT_EQ(file_bytes(listed["movedAside"].get<std::string>()), std::string(4096, '!'));
+}
+
+TEST_F(HistoryCommandsTest, AMessageWhoseDetailsDoNotReadBackKeepsItsText) {
+  ok("history.saveMessage", save("c", 0, "m1", "user", "first"));
+  ok("history.saveMessage", save("c", 1, "m2", "assistant", "second", {{"feedback", "down"}}));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE messages SET details = '{not json' WHERE id = 'm1'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  json messages = ok("history.load", {{"conversationId", "c"}})["messages"];
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0]["content"], "first");
+  EXPECT_EQ(messages[0]["details"], json::object());
+  EXPECT_EQ(messages[1]["details"], json({{"feedback", "down"}}));
+}
+
+}  // namespace
+}  // namespace nakhlora

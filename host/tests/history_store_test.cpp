@@ -1,0 +1,260 @@
+// The history's store against real SQLite files in a temporary folder.
+#include "core/history_store.hpp"
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/history_fixture.hpp"
+
+namespace nakhlora {
+namespace {
+
+using namespace history_testing;
+
+ConversationHead head(const std::string& id, const std::string& title, std::int64_t updated = 2000) {
+  return {id, title, 1000, updated, 0};
+}
+
+StoredMessage msg(const std::string& id, const std::string& role, const std::string& content,
+                  const std::string& details = "{}") {
+  return {id, role, content, 1'700'000'000'123, details};
+}
+
+template <class T>
+T value(HistoryResult<T> result) {
+  if (auto* error = std::get_if<HistoryError>(&result)) {
+    ADD_FAILURE() << error->message;
+    return T{};
+  }
+  return std::get<T>(std::move(result));
+}
+
+void expect_same(const StoredMessage& a, const StoredMessage& b) {
+  EXPECT_EQ(a.id, b.id);
+  EXPECT_EQ(a.role, b.role);
+  EXPECT_EQ(a.content, b.content);
+  EXPECT_EQ(a.timestamp, b.timestamp);
+  EXPECT_EQ(a.details, b.details);
+}
+
+// Runs `body` on a thread that the file permissions bind even when the tests run as root:
+// capabilities are per thread, and this one gives up overriding them.
+template <class Body>
+void without_file_override(Body body) {
+  std::thread([&] {
+    if (geteuid() == 0) {
+      __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct data[2]{};
+      ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+      for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) data[0].effective &= ~(1u << cap);
+      ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+    }
+    body();
+  }).join();
+}
+
+class HistoryStoreTest : public ::testing::Test {
+ protected:
+  std::string file() const { return dir_.file(); }
+
+  HistoryFolder dir_;
+  const std::string folder_ = dir_.folder;
+};
+
+TEST_F(HistoryStoreTest, KeepsEveryFieldAcrossRuns) {
+  const std::vector<StoredMessage> first = {
+      msg("m1", "user", "مرحبا، كيف حالك؟ 👋🏽 family: 👨‍👩‍👧"),
+      msg("m2", "assistant", "```cpp\nint main() { return '\\0'; } // \"quoted\" ; DROP TABLE messages;\n```\n",
+          R"({"feedback":"up","reasoning":"تفكير","modelReply":{"model":"qwen3","completionTokens":42}})"),
+      msg("m3", "user", std::string("nul\0inside", 10) + std::string(100'000, 'x')),
+  };
+  {
+    HistoryStore store(folder_);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      ASSERT_FALSE(store.save_message(head("c1", "محادثة 🌙", 3000), static_cast<std::int64_t>(i), first[i], false));
+    }
+    ASSERT_FALSE(store.save_message(head("c2", "older", 2500), 0, msg("n1", "user", "hi"), false));
+  }
+  struct stat info {};
+  ASSERT_EQ(stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(fs::status(folder_).permissions(), fs::perms::owner_all);
+
+  HistoryStore again(folder_);
+  auto heads = value(again.list());
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[0].id, "c1");  // the most recently changed first
+  EXPECT_EQ(heads[0].title, "محادثة 🌙");
+  EXPECT_EQ(heads[0].created_at, 1000);
+  EXPECT_EQ(heads[0].updated_at, 3000);
+  EXPECT_EQ(heads[0].message_count, 3);
+  EXPECT_EQ(heads[1].id, "c2");
+  EXPECT_EQ(heads[1].message_count, 1);
+  auto loaded = value(again.load("c1"));
+  ASSERT_EQ(loaded.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) expect_same(loaded[i], first[i]);
+  EXPECT_TRUE(value(again.load("nothing")).empty());
+}
+
+TEST_F(HistoryStoreTest, SavingAgainReplacesAndTruncatingDropsWhatFollowed) {
+  HistoryStore store(folder_);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_FALSE(store.save_message(head("c", "t"), i, msg("m" + std::to_string(i), i % 2 ? "assistant" : "user",
+                                                             "text " + std::to_string(i)),
+                                    false));
+  }
+  // A streaming reply written again, then feedback on an earlier message: nothing else moves.
+  ASSERT_FALSE(store.save_message(head("c", "t"), 3, msg("m3", "assistant", "text 3, longer"), false));
+  ASSERT_FALSE(store.save_message(head("c", "t"), 1, msg("m1", "assistant", "text 1", R"({"feedback":"down"})"), false));
+  auto kept = value(store.load("c"));
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[3].content, "text 3, longer");
+  EXPECT_EQ(kept[1].details, R"({"feedback":"down"})");
+
+  // An edit of the second user message drops the reply that followed it.
+  ASSERT_FALSE(store.save_message(head("c", "renamed", 9000), 2, msg("e2", "user", "edited"), true));
+  kept = value(store.load("c"));
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[2].id, "e2");
+  EXPECT_EQ(kept[2].content, "edited");
+  auto heads = value(store.list());
+  EXPECT_EQ(heads[0].title, "renamed");
+  EXPECT_EQ(heads[0].created_at, 1000);  // a conversation keeps the time it was made
+  EXPECT_EQ(heads[0].message_count, 3);
+}
+
+TEST_F(HistoryStoreTest, RenameDeleteAndClearLeaveNoDeletedTextInTheFile) {
+  HistoryStore store(folder_);
+  // Short enough to lie in one page, where a search of the file's bytes finds it whole.
+  const std::string secret = "the-deleted-secret";
+  const std::string cleared = "the-cleared-text";
+  ASSERT_FALSE(store.save_message(head("gone", "t"), 0, msg("m", "user", secret), false));
+  ASSERT_FALSE(store.save_message(head("kept", "t"), 0, msg("m", "user", cleared), false));
+  ASSERT_FALSE(store.save_message(head("kept", "t"), 1, msg("m2", "assistant", std::string(200'000, 'b')), false));
+  ASSERT_TRUE(in_files(file(), secret));
+
+  EXPECT_TRUE(value(store.rename("kept", "new name", 5000)));
+  EXPECT_FALSE(value(store.rename("absent", "x", 5000)));
+  EXPECT_TRUE(value(store.remove("gone")));
+  EXPECT_FALSE(value(store.remove("gone")));
+  EXPECT_TRUE(value(store.load("gone")).empty());  // its messages went with it
+  EXPECT_FALSE(in_files(file(), secret));
+  auto heads = value(store.list());
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0].title, "new name");
+  EXPECT_EQ(heads[0].updated_at, 5000);
+
+  const auto before = store.size_on_disk();
+  ASSERT_FALSE(store.clear());
+  EXPECT_TRUE(value(store.list()).empty());
+  EXPECT_FALSE(in_files(file(), cleared));
+  EXPECT_LT(store.size_on_disk(), before);
+  EXPECT_EQ(fs::file_size(file() + "-wal"), 0u);
+}
+
+TEST_F(HistoryStoreTest, ADamagedFileIsMovedAsideAndANewOneStarted) {
+  fs::create_directories(folder_);
+  const std::string garbage(8192, 'Z');
+  std::ofstream(file(), std::ios::binary) << garbage;
+
+  HistoryStore store(folder_);
+  auto opened = store.open();
+  ASSERT_FALSE(opened) << opened->message;
+  ASSERT_TRUE(store.moved_aside());
+  EXPECT_NE(store.moved_aside()->find("history.sqlite3.damaged-"), std::string::npos);
+  EXPECT_EQ(file_bytes(*store.moved_aside()), garbage);  // kept as it was
+  ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m", "user", "after"), false));
+  EXPECT_EQ(value(store.list()).size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, AFileOfALaterVersionIsLeftAlone) {
+  {
+    HistoryStore store(folder_);
+    ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m", "user", "kept"), false));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const auto bytes = file_bytes(file());
+
+  HistoryStore store(folder_);
+  auto error = store.save_message(head("c", "t"), 0, msg("m", "user", "overwritten"), false);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, HistoryError::Kind::newer);
+  EXPECT_EQ(file_bytes(file()), bytes);
+}
+
+// history-v1.sqlite3 was written by the first version of the store: a later schema must still
+// read it (and upgrade it) without losing a field.
+TEST_F(HistoryStoreTest, ReadsAFileOfTheFirstVersion) {
+  fs::create_directories(folder_);
+  fs::copy_file(NAKHLORA_TEST_DATA "/history-v1.sqlite3", file());
+  HistoryStore store(folder_);
+  auto heads = value(store.list());
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[0].title, "الأولى");
+  EXPECT_EQ(heads[0].message_count, 2);
+  auto messages = value(store.load(heads[0].id));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].content, "reply ✨");
+  EXPECT_EQ(messages[1].details, R"({"feedback":"up"})");
+}
+
+TEST_F(HistoryStoreTest, AReadOnlyFolderIsReportedAndWhatWasSavedStays) {
+  {
+    HistoryStore store(folder_);
+    ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m", "user", "saved before"), false));
+  }
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  const auto bytes = file_bytes(file());
+  without_file_override([&] {
+    HistoryStore store(folder_);
+    auto error = store.save_message(head("c", "t"), 0, msg("m", "user", "lost"), true);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, HistoryError::Kind::unavailable) << error->message;
+  });
+  fs::permissions(folder_, fs::perms::owner_all);
+  EXPECT_EQ(file_bytes(file()), bytes);
+  HistoryStore store(folder_);
+  auto kept = value(store.load("c"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].content, "saved before");
+}
+
+TEST_F(HistoryStoreTest, AFullDiskIsReportedWithoutLosingWhatWasSaved) {
+  HistoryStore store(folder_);
+  ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m0", "user", "saved before"), false));
+
+  // Writing past the limit fails with EFBIG, as on a full disk, rather than ending the program.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto error = store.save_message(head("c", "t"), 1, msg("m1", "assistant", std::string(512 * 1024, 'y')), false);
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, HistoryError::Kind::full) << error->message;
+  auto kept = value(store.load("c"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].content, "saved before");
+  // The store carries on once there is room again.
+  ASSERT_FALSE(store.save_message(head("c", "t"), 1, msg("m1", "assistant", "short"), false));
+  EXPECT_EQ(value(HistoryStore(folder_).load("c")).size(), 2u);
+}
+
+}  // namespace
+}  // namespace nakhlora

@@ -1,0 +1,280 @@
+// The saved history of connected mode: while a model is connected and "Save Chat History" is on,
+// every change to the workspace's conversations goes to the host, which keeps them for the next
+// run. Records are values, so a change is found by comparing identities: only the messages that
+// changed are written, each at its place. A streaming reply is written when it starts and ends,
+// and at most every 2 s in between. After sign-in the sidebar gets the saved conversations from
+// one list; a conversation's messages load when it is opened. A failure is told to the user, and
+// the workspace carries on in memory.
+import { translate, type TranslationKey } from "@/i18n";
+import { useAppStore, type AppState, type Conversation, type Message } from "@/store";
+import { getModelConnection, refreshModelConnection } from "./connection";
+import {
+  canKeepHistory,
+  clearSaved,
+  deleteSaved,
+  listSaved,
+  loadSaved,
+  renameSaved,
+  saveMessage,
+  type HistoryAnswer,
+  type HistoryError,
+  type SavedMessage,
+} from "./historyBridge";
+
+/** A streaming reply is written at most this often. */
+export const STREAM_SAVE_MS = 2000;
+// Code points; at most 4 bytes each, within the host's 1024-byte limit.
+const TITLE_MAX_CHARS = 250;
+// One failing stream must not fill the screen with the same toast.
+const ERROR_TOAST_GAP_MS = 10_000;
+
+const ERROR_TEXT: Record<HistoryError["kind"], TranslationKey> = {
+  unavailable: "historyUnavailable",
+  full: "historyFull",
+  damaged: "historyDamaged",
+  newer: "historyNewer",
+  failed: "historyFailed",
+};
+
+type Store = typeof useAppStore;
+
+let seen: Conversation[] = [];
+// Listed from the host, messages not loaded yet: nothing of them is written until they are.
+const unloaded = new Set<string>();
+const streams = new Map<string, { last: number; timer: ReturnType<typeof setTimeout> | null }>();
+let pending = 0;
+let settled: Promise<void> = Promise.resolve();
+let lastErrorToast = 0;
+// Set while this module puts what it loaded into the store: that is no change to write.
+let applying = false;
+
+function saving(state: AppState): boolean {
+  return canKeepHistory() && state.isAuthenticated && state.saveHistory && getModelConnection().connected;
+}
+
+function report(store: Store, error: HistoryError): void {
+  const now = Date.now();
+  if (now - lastErrorToast < ERROR_TOAST_GAP_MS) return;
+  lastErrorToast = now;
+  const state = store.getState();
+  state.addToast("error", translate(state.language, ERROR_TEXT[error.kind] ?? "historyFailed"));
+}
+
+function send(store: Store, answer: Promise<HistoryAnswer<object> | { ok: boolean }>): void {
+  pending++;
+  const done = answer.then(
+    (a) => {
+      if ("error" in a && !a.ok) report(store, a.error as HistoryError);
+    },
+    () => undefined,
+  );
+  settled = Promise.all([settled, done]).then(() => {
+    pending--;
+  });
+}
+
+/** Settles once every write asked for so far is answered; null when none is on its way. */
+export function whenSaved(): Promise<void> | null {
+  return pending > 0 ? settled : null;
+}
+
+function toSaved(m: Message): SavedMessage {
+  const details: Record<string, unknown> = {};
+  if (m.feedback !== undefined) details.feedback = m.feedback;
+  if (m.reasoning !== undefined) details.reasoning = m.reasoning;
+  if (m.modelReply !== undefined) details.modelReply = m.modelReply;
+  if (m.failure !== undefined) details.failure = m.failure;
+  if (m.attachments !== undefined) details.attachments = m.attachments;
+  return { id: m.id, role: m.role, content: m.content, timestamp: new Date(m.timestamp).getTime(), details };
+}
+
+function fromSaved(s: SavedMessage): Message {
+  const d = s.details ?? {};
+  const message: Message = { id: s.id, role: s.role, content: s.content, timestamp: new Date(s.timestamp), isStreaming: false };
+  if (d.feedback === "up" || d.feedback === "down") message.feedback = d.feedback;
+  if (typeof d.reasoning === "string") message.reasoning = d.reasoning;
+  if (d.modelReply && typeof d.modelReply === "object") message.modelReply = d.modelReply as Message["modelReply"];
+  if (d.failure && typeof d.failure === "object") message.failure = d.failure as Message["failure"];
+  if (Array.isArray(d.attachments)) message.attachments = d.attachments as Message["attachments"];
+  return message;
+}
+
+function title(c: Conversation): string {
+  return Array.from(c.title).slice(0, TITLE_MAX_CHARS).join("");
+}
+
+function write(store: Store, c: Conversation, index: number, m: Message, truncate: boolean): void {
+  send(
+    store,
+    saveMessage({
+      conversationId: c.id,
+      title: title(c),
+      createdAt: new Date(c.createdAt).getTime(),
+      updatedAt: new Date(c.updatedAt).getTime(),
+      index,
+      message: toSaved(m),
+      truncate,
+    }),
+  );
+}
+
+function stopStream(id: string): void {
+  const stream = streams.get(id);
+  if (stream?.timer) clearTimeout(stream.timer);
+  streams.delete(id);
+}
+
+function stopAllStreams(): void {
+  for (const id of [...streams.keys()]) stopStream(id);
+}
+
+// The reply as it is in the store now, written when saving is still on.
+function writeLatest(store: Store, conversationId: string, messageId: string): void {
+  const state = store.getState();
+  const c = state.conversations.find((x) => x.id === conversationId);
+  const index = c?.messages.findIndex((m) => m.id === messageId) ?? -1;
+  if (!c || index < 0 || !saving(state)) return;
+  write(store, c, index, c.messages[index], false);
+}
+
+function saveAt(store: Store, c: Conversation, index: number, m: Message, truncate: boolean): void {
+  if (!m.isStreaming) {
+    stopStream(m.id);
+    write(store, c, index, m, truncate);
+    return;
+  }
+  const now = Date.now();
+  const stream = streams.get(m.id);
+  if (!stream || now - stream.last >= STREAM_SAVE_MS) {
+    if (stream?.timer) clearTimeout(stream.timer);
+    streams.set(m.id, { last: now, timer: null });
+    write(store, c, index, m, truncate);
+    return;
+  }
+  if (stream.timer) return;
+  stream.timer = setTimeout(() => {
+    stream.timer = null;
+    stream.last = Date.now();
+    writeLatest(store, c.id, m.id);
+  }, STREAM_SAVE_MS - (now - stream.last));
+}
+
+function saveChanges(store: Store, before: Conversation[], after: Conversation[]): void {
+  if (after.length === 0 && before.length > 0) {
+    stopAllStreams();
+    send(store, clearSaved());
+    return;
+  }
+  const old = new Map(before.map((c) => [c.id, c]));
+  for (const c of after) {
+    const was = old.get(c.id);
+    old.delete(c.id);
+    if (was === c) continue;
+    const wasMessages = was?.messages ?? [];
+    if (c.messages === wasMessages || unloaded.has(c.id)) {
+      if (was && was.title !== c.title && (c.messages.length > 0 || unloaded.has(c.id))) {
+        send(store, renameSaved(c.id, title(c), new Date(c.updatedAt).getTime()));
+      }
+      continue;
+    }
+    // Fewer messages: an edit or a regenerated reply dropped what followed.
+    const shrunk = c.messages.length < wasMessages.length;
+    const last = c.messages.length - 1;
+    let lastWritten = false;
+    c.messages.forEach((m, i) => {
+      if (m === wasMessages[i]) return;
+      saveAt(store, c, i, m, shrunk && i === last);
+      if (i === last) lastWritten = true;
+    });
+    if (shrunk && !lastWritten && last >= 0) write(store, c, last, c.messages[last], true);
+  }
+  for (const id of old.keys()) {
+    unloaded.delete(id);
+    send(store, deleteSaved(id));
+  }
+}
+
+function applyLoaded(store: Store, change: (state: AppState) => Partial<AppState>): void {
+  applying = true;
+  try {
+    store.setState(change);
+  } finally {
+    applying = false;
+    seen = store.getState().conversations;
+  }
+}
+
+async function loadMessages(store: Store, conversationId: string): Promise<void> {
+  if (!unloaded.has(conversationId)) return;
+  const answer = await loadSaved(conversationId);
+  if (!answer.ok) {
+    report(store, answer.error);
+    return;
+  }
+  if (!unloaded.delete(conversationId)) return;
+  const messages = answer.messages.map(fromSaved);
+  applyLoaded(store, (state) => ({
+    conversations: state.conversations.map((c) =>
+      c.id === conversationId ? { ...c, messages: [...messages, ...c.messages] } : c,
+    ),
+  }));
+}
+
+async function listConversations(store: Store): Promise<void> {
+  const connection = await refreshModelConnection();
+  if (!connection.connected || !saving(store.getState())) return;
+  const answer = await listSaved();
+  if (!answer.ok) {
+    report(store, answer.error);
+    return;
+  }
+  if (answer.movedAside) report(store, { kind: "damaged", message: answer.movedAside });
+  applyLoaded(store, (state) => {
+    const known = new Set(state.conversations.map((c) => c.id));
+    const saved: Conversation[] = answer.conversations
+      .filter((h) => !known.has(h.id))
+      .map((h) => ({
+        id: h.id,
+        title: h.title,
+        messages: [],
+        createdAt: new Date(h.createdAt),
+        updatedAt: new Date(h.updatedAt),
+      }));
+    for (const h of answer.conversations) if (!known.has(h.id) && h.messageCount > 0) unloaded.add(h.id);
+    return { conversations: [...state.conversations, ...saved] };
+  });
+  const active = store.getState().activeConversationId;
+  if (active) await loadMessages(store, active);
+}
+
+/**
+ * Starts keeping the signed-in user's conversations (when the host can); the function returned
+ * stops. Outside the desktop host nothing happens at all.
+ */
+export function startHistorySync(store: Store = useAppStore): () => void {
+  if (!canKeepHistory()) return () => undefined;
+  seen = store.getState().conversations;
+  const unsubscribe = store.subscribe((state, before) => {
+    if (applying) return;
+    if (!state.isAuthenticated) {
+      seen = state.conversations;
+      unloaded.clear();
+      stopAllStreams();
+      return;
+    }
+    if (state.saveHistory !== before.saveHistory && !state.saveHistory) stopAllStreams();
+    if (state.conversations !== seen) {
+      const was = seen;
+      seen = state.conversations;
+      if (saving(state)) saveChanges(store, was, state.conversations);
+    }
+    if (state.activeConversationId && state.activeConversationId !== before.activeConversationId) {
+      void loadMessages(store, state.activeConversationId);
+    }
+  });
+  void listConversations(store);
+  return () => {
+    unsubscribe();
+    stopAllStreams();
+  };
+}
