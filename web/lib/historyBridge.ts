@@ -58,12 +58,15 @@ export function canKeepHistory(): boolean {
   return hostBridge() !== undefined;
 }
 
-// A rejection (a host without the history, a message too large) reads as a failure like any other.
+// A rejection (a host without the history, a message too large), or an answer that is no answer,
+// reads as a failure like any other.
 async function ask<T>(command: string, args?: Record<string, unknown>): Promise<T | HistoryAnswer<never>> {
   const bridge = hostBridge();
   if (!bridge) return { ok: false, error: { kind: "unavailable", message: "not running inside the desktop host" } };
   try {
-    return (await bridge.call(command, args)) as T;
+    const answer = await bridge.call(command, args);
+    if (answer !== null && typeof answer === "object") return answer as T;
+    return { ok: false, error: { kind: "failed", message: `no answer to ${command}` } };
   } catch (error) {
     return { ok: false, error: { kind: "failed", message: String(error) } };
   }

@@ -7,7 +7,7 @@
 // the workspace carries on in memory.
 import { translate, type TranslationKey } from "@/i18n";
 import { useAppStore, type AppState, type Conversation, type Message } from "@/store";
-import { getModelConnection, refreshModelConnection } from "./connection";
+import { getModelConnection, type ModelConnection } from "./connection";
 import {
   canKeepHistory,
   clearSaved,
@@ -220,8 +220,8 @@ async function loadMessages(store: Store, conversationId: string): Promise<void>
   }));
 }
 
-async function listConversations(store: Store): Promise<void> {
-  const connection = await refreshModelConnection();
+async function listConversations(store: Store, known: Promise<ModelConnection>): Promise<void> {
+  const connection = await known;
   if (!connection.connected || !saving(store.getState())) return;
   const answer = await listSaved();
   if (!answer.ok) {
@@ -248,10 +248,11 @@ async function listConversations(store: Store): Promise<void> {
 }
 
 /**
- * Starts keeping the signed-in user's conversations (when the host can); the function returned
- * stops. Outside the desktop host nothing happens at all.
+ * Starts keeping the signed-in user's conversations (when the host can), once `connection` (the
+ * workspace's own request for the saved connection) has answered; the function returned stops.
+ * Outside the desktop host nothing happens at all.
  */
-export function startHistorySync(store: Store = useAppStore): () => void {
+export function startHistorySync(connection: Promise<ModelConnection>, store: Store = useAppStore): () => void {
   if (!canKeepHistory()) return () => undefined;
   seen = store.getState().conversations;
   const unsubscribe = store.subscribe((state, before) => {
@@ -272,7 +273,7 @@ export function startHistorySync(store: Store = useAppStore): () => void {
       void loadMessages(store, state.activeConversationId);
     }
   });
-  void listConversations(store);
+  void listConversations(store, connection);
   return () => {
     unsubscribe();
     stopAllStreams();

@@ -17,12 +17,9 @@ import { ToastStack } from "./ToastStack";
  * sign-in (see loadWorkspace), so whatever only a signed-in user needs is imported here.
  */
 export default function ChatWorkspace() {
-  // The saved connection decides between real and placeholder replies from the first message on.
-  useEffect(() => {
-    void refreshModelConnection();
-  }, []);
-  // In connected mode, the saved conversations come back and every change is kept.
-  useEffect(() => startHistorySync(), []);
+  // The saved connection decides between real and placeholder replies from the first message
+  // on; in connected mode, the saved conversations come back and every change is kept.
+  useEffect(() => startHistorySync(refreshModelConnection()), []);
   const isSettingsOpen = useAppStore((state) => state.isSettingsOpen);
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
   const narrow = useIsNarrow();

@@ -2,7 +2,7 @@
 // place, a streaming reply at most every 2 s, edits dropping what followed, deletes and Clear All;
 // nothing without a connection or with the switch off, and nothing cleared by signing out.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { connectAndRemember, disconnectAndForget } from "@/lib/connection";
+import { connectAndRemember, disconnectAndForget, refreshModelConnection } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
 import { STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
 import { ar, en } from "@/i18n/translations";
@@ -45,7 +45,7 @@ async function begin(connected: boolean): Promise<void> {
   if (connected) await connectAndRemember(CONNECTED.baseUrl, CONNECTED.model);
   else await disconnectAndForget();
   useAppStore.setState({ isAuthenticated: true, conversations: [], activeConversationId: null, saveHistory: true });
-  stop = startHistorySync();
+  stop = startHistorySync(refreshModelConnection());
   await vi.waitFor(() => expect(calls.some((c) => c.command === "history.list") || !connected).toBe(true));
   calls = [];
 }
