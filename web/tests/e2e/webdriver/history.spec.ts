@@ -8,7 +8,7 @@ import { en } from "../../../i18n/translations";
 import { expect } from "./fixtures";
 import type { Host } from "./harness";
 import { connectModel, test } from "./modelServer";
-import { clickUntil, exists, motionsDone, pressUntil, rowCount, signIn, storeAct, storeRead } from "./workspace";
+import { clickUntil, exists, motionsDone, pressUntil, rowCount, signIn, signInThroughStore, storeAct, storeRead } from "./workspace";
 
 const FIELD = '[data-testid="composer"] textarea';
 
@@ -163,7 +163,7 @@ test("SIGKILLs at random moments leave a whole file with every committed send co
 
   const committed = new Set<string>();
   for (let round = 0; round < 20; round++) {
-    await signIn(host);
+    await signInThroughStore(host);
     await storeAct(host, "createConversation");
     const text = `round ${round} ${"ق".repeat(round + 1)}`;
     await send(host, text);

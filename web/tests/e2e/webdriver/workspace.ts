@@ -1,4 +1,5 @@
 // Steps of the real-host checks that need a signed-in workspace.
+import { expect } from "@playwright/test";
 import { waitFor, type Host } from "./harness";
 
 export const exists = (host: Host, testId: string) =>
@@ -96,6 +97,21 @@ export async function signIn(host: Host): Promise<void> {
 }
 
 /**
+ * Signs in through the store from the sign-in page, and moves on to the workspace as the form
+ * does, in the same document: for tests whose subject is not signing in.
+ */
+export async function signInThroughStore(host: Host): Promise<void> {
+  await host.waitFor(() => exists(host, "auth-form"), { message: "the sign-in form" });
+  expect(await storeAct(host, "login", "sara@example.com", "secret"), "the store takes the sign-in").toBe(true);
+  await host.run(() => {
+    const router = (window as unknown as { next?: { router?: { push(href: string): void } } }).next?.router;
+    if (!router) throw new Error("the app router is not on window.next (has Next.js moved it?)");
+    router.push("/");
+  });
+  await host.waitFor(() => exists(host, "sidebar"), { timeoutMs: 30_000, message: "the workspace after signing in" });
+}
+
+/**
  * Runs one of the state store's actions in the page and returns its result. The pages carry no
  * test hook, so the store is found the way React's developer tools would: through the component
  * records React keeps on the workspace's elements, where each store subscription lists the
@@ -129,8 +145,8 @@ function inStore(host: Host, name: string | null, args: unknown[] | null): Promi
         typeof value === "function" || (typeof value === "object" && value !== null)
           ? typeof (value as Api).getState === "function" && typeof (value as Api).getState().login === "function"
           : false;
-      const element = document.querySelector('[data-testid="chat-workspace"]') as unknown as Record<string, Fiber> | null;
-      if (!element) throw new Error("the workspace is not shown");
+      const element = document.querySelector('[data-testid="chat-workspace"], [data-testid="auth-form"]') as unknown as Record<string, Fiber> | null;
+      if (!element) throw new Error("neither the workspace nor the sign-in form is shown");
       const key = Object.keys(element).find((k) => k.startsWith("__reactFiber$"))!;
       for (let fiber: Fiber | null = element[key]; fiber; fiber = fiber.return) {
         let hook = fiber.memoizedState as Hook | null;
