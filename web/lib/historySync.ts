@@ -165,10 +165,13 @@ function saveChanges(store: Store, before: Conversation[], after: Conversation[]
     send(store, clearSaved());
     return;
   }
-  const old = new Map(before.map((c) => [c.id, c]));
-  for (const c of after) {
-    const was = old.get(c.id);
-    old.delete(c.id);
+  // Runs on every change, each frame of a streaming reply among them: a conversation still at its
+  // place is found there, and only when the list was reordered or shortened are all looked up.
+  let byId: Map<string, Conversation> | null = null;
+  const previous = (c: Conversation, place: number) =>
+    before[place]?.id === c.id ? before[place] : (byId ??= new Map(before.map((x) => [x.id, x]))).get(c.id);
+  for (const [place, c] of after.entries()) {
+    const was = previous(c, place);
     if (was === c) continue;
     const wasMessages = was?.messages ?? [];
     if (c.messages === wasMessages || unloaded.has(c.id)) {
@@ -188,7 +191,11 @@ function saveChanges(store: Store, before: Conversation[], after: Conversation[]
     });
     if (shrunk && !lastWritten && last >= 0) write(store, c, last, c.messages[last], true);
   }
-  for (const id of old.keys()) {
+  // Every conversation was at its place, and there are as many: none was deleted.
+  if (byId === null && before.length === after.length) return;
+  const kept = new Set(after.map((c) => c.id));
+  for (const { id } of before) {
+    if (kept.has(id)) continue;
     unloaded.delete(id);
     send(store, deleteSaved(id));
   }
