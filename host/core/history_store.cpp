@@ -147,9 +147,9 @@ void HistoryStore::close() {
 std::uint64_t HistoryStore::size_on_disk() const { return file_size(path_) + file_size(path_ + "-wal"); }
 
 HistoryError HistoryStore::fail(int code, std::string_view doing) {
-  std::string message = std::string(doing) + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code)) +
-                        " (" + std::to_string(code) + ", " + std::to_string(db_ != nullptr ? sqlite3_system_errno(db_) : 0) + ")";
   const int system = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+  std::string message = std::string(doing) + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code)) +
+                        " (" + std::to_string(code) + ", " + std::to_string(system) + ")";
   if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   const int primary = code & 0xff;
   if (is_damage(code)) {
