@@ -65,26 +65,12 @@ GtkHostServices::GtkHostServices(GtkWindow* window, WebKitWebView* view, const A
       config_(config.main_window),
       window_label_(config.main_window.label),
       webview_label_(config.main_window.label),
-      notifications_(std::string(config.product_name), std::string(config.identifier)) {
-  // Runs before the web view's own handler, which stops the signal.
-  press_handler_ = g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
-}
+      move_drag_(window_, GTK_WIDGET(view_)),
+      notifications_(std::string(config.product_name), std::string(config.identifier)) {}
 
 GtkHostServices::~GtkHostServices() {
-  // A destroyed web view has already dropped its handlers.
-  if (g_signal_handler_is_connected(view_, press_handler_)) g_signal_handler_disconnect(view_, press_handler_);
   g_object_unref(view_);
   g_object_unref(window_);
-}
-
-gboolean GtkHostServices::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
-  // A double press also brings a GDK_2BUTTON_PRESS after its second press; the plain press is
-  // the one a drag starts from.
-  if (event->type == GDK_BUTTON_PRESS) {
-    static_cast<GtkHostServices*>(data)->last_press_ =
-        Press{event->button, event->x_root, event->y_root, event->time};
-  }
-  return FALSE;
 }
 
 GdkWindowState GtkHostServices::window_state() const {
@@ -155,23 +141,7 @@ HostError GtkHostServices::close(const std::string&) {
   return std::nullopt;
 }
 
-HostError GtkHostServices::start_dragging(const std::string&) {
-  if (!last_press_) return "no mouse press to start a move from";
-  // The press may be over by the time the page asks (a quick click): a move started then would
-  // follow the pointer until the next click, so it starts only while the button is still down.
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
-  if (gdk == nullptr || pointer == nullptr) return "no pointer to move the window with";
-  GdkModifierType buttons{};
-  gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &buttons);
-  const Press& press = *last_press_;
-  if (press.button < 1 || press.button > 5 || (buttons & (GDK_BUTTON1_MASK << (press.button - 1))) == 0) {
-    return "the mouse button is no longer held down";
-  }
-  gtk_window_begin_move_drag(window_, static_cast<gint>(press.button), static_cast<gint>(press.root_x),
-                             static_cast<gint>(press.root_y), press.time);
-  return std::nullopt;
-}
+HostError GtkHostServices::start_dragging(const std::string&) { return move_drag_.arm(); }
 
 HostError GtkHostServices::set_fullscreen(const std::string&, bool fullscreen) {
   if (fullscreen) {

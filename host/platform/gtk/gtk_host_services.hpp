@@ -11,6 +11,7 @@
 #include "core/config.hpp"
 #include "core/host_services.hpp"
 #include "platform/gtk/desktop_notifications.hpp"
+#include "platform/gtk/move_drag.hpp"
 
 namespace nakhlora::gtk {
 
@@ -53,15 +54,6 @@ class GtkHostServices final : public HostServices {
   void run_callback(const std::string& webview, std::uint64_t callback, const nlohmann::json& argument) override;
 
  private:
-  struct Press {
-    guint button = 0;
-    double root_x = 0;
-    double root_y = 0;
-    guint32 time = 0;
-  };
-
-  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
-
   GdkWindowState window_state() const;
   int scale_factor() const;
 
@@ -70,8 +62,7 @@ class GtkHostServices final : public HostServices {
   const WindowConfig& config_;
   std::string window_label_;
   std::string webview_label_;
-  std::optional<Press> last_press_;
-  gulong press_handler_ = 0;
+  MoveDrag move_drag_;
   DesktopNotifications notifications_;
 };
 

@@ -92,22 +92,34 @@ for (const { name, marker, target, moves } of dragCases) {
   });
 }
 
-test("a double press on a drag region maximises the window once, and again restores it", async ({ host }) => {
-  const points = await placeRegion(host, "true");
-  const before = await host.windowGeometry();
-  host.xdotool("mousemove", String(points.box.x), String(points.box.y), "click", "--repeat", "2", "--delay", "120", "1");
-  await host.waitFor(() => isMaximized(host), { message: "the window to be maximised" });
-  await expectSteady(() => isMaximized(host), true);
-  expect(await presses(host)).toBe(0);
+// Two quick taps, let go before the page has even asked for a move, and two presses held as a
+// hand holds them, where the first press's move is asked for while its button is down.
+const doublePresses: { name: string; press: string[] }[] = [
+  { name: "quick taps", press: ["click", "--repeat", "2", "--delay", "120", "1"] },
+  {
+    name: "held presses",
+    press: ["mousedown", "1", "sleep", "0.08", "mouseup", "1", "sleep", "0.1", "mousedown", "1", "sleep", "0.08", "mouseup", "1"],
+  },
+];
 
-  // Maximised, the box sits elsewhere on the screen.
-  const again = await placeRegion(host, "true");
-  host.xdotool("mousemove", String(again.box.x), String(again.box.y), "click", "--repeat", "2", "--delay", "120", "1");
-  await host.waitFor(async () => !(await isMaximized(host)), { message: "the window to be restored" });
-  await expectSteady(() => isMaximized(host), false);
-  await host.waitFor(async () => (await host.windowGeometry()).width === before.width, { message: "the restored size" });
-  expect(await host.windowGeometry()).toEqual(before);
-});
+for (const { name, press } of doublePresses) {
+  test(`a double press (${name}) on a drag region maximises the window once, and again restores it`, async ({ host }) => {
+    const points = await placeRegion(host, "true");
+    const before = await host.windowGeometry();
+    host.xdotool("mousemove", String(points.box.x), String(points.box.y), ...press);
+    await host.waitFor(() => isMaximized(host), { message: "the window to be maximised" });
+    await expectSteady(() => isMaximized(host), true);
+    expect(await presses(host)).toBe(0);
+
+    // Maximised, the box sits elsewhere on the screen.
+    const again = await placeRegion(host, "true");
+    host.xdotool("mousemove", String(again.box.x), String(again.box.y), ...press);
+    await host.waitFor(async () => !(await isMaximized(host)), { message: "the window to be restored" });
+    await expectSteady(() => isMaximized(host), false);
+    await host.waitFor(async () => (await host.windowGeometry()).width === before.width, { message: "the restored size" });
+    expect(await host.windowGeometry()).toEqual(before);
+  });
+}
 
 test("Ctrl+plus, Ctrl+minus and Ctrl+wheel leave the page zoom alone", async ({ host }) => {
   // Zooming changes how many CSS pixels fit the window; nothing else here does.
