@@ -1,5 +1,6 @@
 import { canConnect } from "@/lib/modelBridge";
 import { useAppStore, type AppState } from "@/store";
+import { getModelConnection } from "./connection";
 import { whenSaved } from "./historySync";
 import { isModelConnected } from "./modelConnection";
 import { startModelReply, type ReplyStore } from "./modelReply";
@@ -47,18 +48,24 @@ function replyWhenSaved(conversationId: string, store: StoreAccess): void {
  * Puts the user's text into the active conversation (creating one when none is active) and
  * answers it. Without a model, the fixed reply follows at once and picked files are neither
  * stored nor shown; with one, the text files go with the message and the model's reply streams in.
+ * While the workspace knows a model to be connected, a message without files is shown (and
+ * saved) while the host confirms it, so that the answer and the saving are awaited together.
  */
 export function sendMessage(text: string, files: readonly File[] = [], store: StoreAccess = useAppStore): void {
   const state = store.getState();
   const conversationId = state.activeConversationId ?? state.createConversation();
+  const shownAtOnce = files.length === 0 && getModelConnection().connected;
+  if (shownAtOnce) state.addMessage(conversationId, "user", text);
   byConnection(
     async () => {
-      const attachments = files.length ? await readForModel(files, store) : [];
-      store.getState().insertMessage(conversationId, "user", text, attachments.length ? { attachments } : undefined);
+      if (!shownAtOnce) {
+        const attachments = await readForModel(files, store);
+        store.getState().insertMessage(conversationId, "user", text, attachments.length ? { attachments } : undefined);
+      }
       replyWhenSaved(conversationId, store);
     },
     () => {
-      store.getState().addMessage(conversationId, "user", text);
+      if (!shownAtOnce) store.getState().addMessage(conversationId, "user", text);
       store.getState().addMessage(conversationId, "assistant", SEND_REPLY);
     },
   );
