@@ -6,7 +6,15 @@ import { cancelReply, startReply, type ReplyEvent } from "@/lib/modelBridge";
 import { useAppStore, type AppState, type MessageFields, type ModelReplyInfo, type ReplyFailure } from "@/store";
 import { FAILURE_SUMMARY, failureOf, requestMessages } from "./replyRequest";
 
-type Actions = "conversations" | "language" | "insertMessage" | "patchMessage" | "beginReply" | "endReply" | "addToast";
+type Actions =
+  | "conversations"
+  | "language"
+  | "insertMessage"
+  | "patchMessage"
+  | "deleteMessage"
+  | "beginReply"
+  | "endReply"
+  | "addToast";
 
 export interface ReplyStore {
   getState(): Pick<AppState, Actions>;
@@ -23,11 +31,21 @@ const nextFrame = (draw: () => void): (() => void) => {
   return () => cancelAnimationFrame(frame);
 };
 
+export interface ReplyStart {
+  /**
+   * Asked when the host refuses to start the reply: what to do instead when that was for want of
+   * a connection (the workspace believed in one), once the reply's message is taken away again;
+   * null for a refusal to show as the reply's failure.
+   */
+  otherwise?: () => Promise<(() => void) | null>;
+}
+
 /**
  * Asks the connected model for a reply to the conversation as it stands, into a new assistant
- * message; returns that message's id, which is also the reply's id with the host.
+ * message; returns that message's id, which is also the reply's id with the host. The host sends
+ * the request once the conversation's changes asked for before are saved.
  */
-export function startModelReply(conversationId: string, store: ReplyStore = useAppStore): string | null {
+export function startModelReply(conversationId: string, store: ReplyStore = useAppStore, start: ReplyStart = {}): string | null {
   const conversation = store.getState().conversations.find((c) => c.id === conversationId);
   if (!conversation) return null;
   const messages = requestMessages(conversation.messages);
@@ -112,8 +130,16 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
       finish();
     },
   });
-  startReply(messageId, messages, onEvent).catch((error: unknown) =>
-    finish({ kind: "refused", detail: error instanceof Error ? error.message : String(error) }),
-  );
+  startReply(messageId, messages, onEvent).catch(async (error: unknown) => {
+    const instead = start.otherwise ? await start.otherwise().catch(() => null) : null;
+    if (instead && !over) {
+      over = true;
+      cancelFrame?.();
+      store.getState().endReply(messageId);
+      store.getState().deleteMessage(conversationId, messageId);
+      return instead();
+    }
+    finish({ kind: "refused", detail: error instanceof Error ? error.message : String(error) });
+  });
   return messageId;
 }

@@ -1,6 +1,6 @@
 import { canConnect } from "@/lib/modelBridge";
 import { useAppStore, type AppState } from "@/store";
-import { whenSaved } from "./historySync";
+import { getModelConnection } from "./connection";
 import { isModelConnected } from "./modelConnection";
 import { startModelReply, type ReplyStore } from "./modelReply";
 import { readForModel } from "./pickedFiles";
@@ -36,26 +36,33 @@ function byConnection(connected: () => void, placeholder: () => void): void {
   );
 }
 
-/** Asks the model once the conversation as it stands is saved, so that a crash loses no sent message. */
-function replyWhenSaved(conversationId: string, store: StoreAccess): void {
-  const saved = whenSaved();
-  if (saved) void saved.then(() => startModelReply(conversationId, store));
-  else startModelReply(conversationId, store);
+/** The fixed reply in place of a model's, should the host say that none is connected after all. */
+function placeholderUnlessConnected(conversationId: string, store: StoreAccess): () => Promise<(() => void) | null> {
+  return async () =>
+    (await isModelConnected().catch(() => false)) ? null : () => store.getState().addMessage(conversationId, "assistant", SEND_REPLY);
 }
 
 /**
  * Puts the user's text into the active conversation (creating one when none is active) and
  * answers it. Without a model, the fixed reply follows at once and picked files are neither
  * stored nor shown; with one, the text files go with the message and the model's reply streams in.
+ * While the workspace knows a model to be connected, a message without files is answered at once,
+ * without first asking the host again: the host refuses a reply when it has no connection, and
+ * the fixed reply follows then.
  */
 export function sendMessage(text: string, files: readonly File[] = [], store: StoreAccess = useAppStore): void {
   const state = store.getState();
   const conversationId = state.activeConversationId ?? state.createConversation();
+  if (files.length === 0 && canConnect() && getModelConnection().connected) {
+    state.addMessage(conversationId, "user", text);
+    startModelReply(conversationId, store, { otherwise: placeholderUnlessConnected(conversationId, store) });
+    return;
+  }
   byConnection(
     async () => {
       const attachments = files.length ? await readForModel(files, store) : [];
       store.getState().insertMessage(conversationId, "user", text, attachments.length ? { attachments } : undefined);
-      replyWhenSaved(conversationId, store);
+      startModelReply(conversationId, store);
     },
     () => {
       store.getState().addMessage(conversationId, "user", text);
@@ -68,7 +75,7 @@ export function sendMessage(text: string, files: readonly File[] = [], store: St
 export function regenerateReply(conversationId: string, messageId: string, store: StoreAccess = useAppStore): void {
   byConnection(
     () => {
-      if (store.getState().rewindConversation(conversationId, messageId)) replyWhenSaved(conversationId, store);
+      if (store.getState().rewindConversation(conversationId, messageId)) startModelReply(conversationId, store);
     },
     () => store.getState().regenerateMessage(conversationId, messageId),
   );
@@ -78,7 +85,7 @@ export function regenerateReply(conversationId: string, messageId: string, store
 export function resendEdited(conversationId: string, messageId: string, text: string, store: StoreAccess = useAppStore): void {
   byConnection(
     () => {
-      if (store.getState().rewindConversation(conversationId, messageId, text)) replyWhenSaved(conversationId, store);
+      if (store.getState().rewindConversation(conversationId, messageId, text)) startModelReply(conversationId, store);
     },
     () => store.getState().editUserMessage(conversationId, messageId, text),
   );

@@ -98,14 +98,15 @@ bool ReplyExchange::pass(ChatEvent event) {
 // chunk each half millisecond or quicker, often one per read: pieces are gathered, with
 // neighbouring text joined, and passed on at most once per `delivery_interval` (the page draws
 // no more often than once a frame anyway). After a pause the first piece goes at once, once the
-// reads already waiting have been taken.
+// reads already waiting have been taken: at the reads' own priority, since a lower one would
+// also wait for the window to finish drawing, a frame's time or more while a reply is shown.
 void ReplyExchange::hold(ChatEvent event) {
   held_.push_back(std::move(event));
   if (delivery_ != nullptr) return;
   const gint64 since = g_get_monotonic_time() - delivered_at_;
   const gint64 wait_us = since >= delivery_interval_us ? 0 : delivery_interval_us - since;
   delivery_ = g_timeout_source_new(static_cast<guint>((wait_us + 999) / 1000));
-  g_source_set_priority(delivery_, G_PRIORITY_DEFAULT_IDLE);
+  g_source_set_priority(delivery_, wait_us == 0 ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE);
   g_source_set_callback(delivery_, on_delivery, this, nullptr);
   g_source_attach(delivery_, context());
 }

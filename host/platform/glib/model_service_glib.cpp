@@ -101,12 +101,19 @@ ReplyStart GlibModelService::start_reply(const std::string& webview, const std::
                                          std::vector<ChatMessage> messages, ReplyHandlers handlers) {
   if (!connection_) return ReplyStart::not_connected;
   if (running_.count(reply_id) != 0) return ReplyStart::busy;
-  auto running = std::make_shared<Running>(Running{webview, false, std::nullopt});
-  if (key_pending_) {
+  auto running = std::make_shared<Running>(Running{webview, false, std::nullopt, settle_ != nullptr});
+  if (key_pending_ || running->settling) {
     // A request sent before the keyring answers would go without the key, and a server that
     // needs one would refuse it: it waits, usually a few milliseconds after start-up.
     running->waiting = Waiting{std::move(messages), std::move(handlers)};
     running_[reply_id] = running;
+    if (running->settling) {
+      settle_([this, alive = alive_, reply_id, running] {
+        if (!*alive) return;
+        running->settling = false;
+        if (!key_pending_) begin_held(reply_id, running);
+      });
+    }
     return ReplyStart::started;
   }
   if (!begin(reply_id, running, std::move(messages), std::move(handlers))) return ReplyStart::busy;
@@ -150,15 +157,19 @@ bool GlibModelService::begin(const std::string& reply_id, const std::shared_ptr<
 void GlibModelService::begin_waiting() {
   std::vector<std::pair<std::string, std::shared_ptr<Running>>> waiting;
   for (const auto& [id, running] : running_) {
-    if (running->waiting) waiting.emplace_back(id, running);
+    if (running->waiting && !running->settling) waiting.emplace_back(id, running);
   }
-  for (auto& [id, running] : waiting) {
-    Waiting next = std::move(*running->waiting);
-    running->waiting.reset();
-    running_.erase(id);
-    if (connection_ && begin(id, running, std::move(next.messages), next.handlers)) continue;
-    if (!running->silent) next.handlers.on_end(ReplyCancelled{});
-  }
+  for (auto& [id, running] : waiting) begin_held(id, running);
+}
+
+void GlibModelService::begin_held(const std::string& reply_id, const std::shared_ptr<Running>& running) {
+  auto it = running_.find(reply_id);
+  if (it == running_.end() || it->second != running || !running->waiting) return;
+  Waiting next = std::move(*running->waiting);
+  running->waiting.reset();
+  running_.erase(it);
+  if (connection_ && begin(reply_id, running, std::move(next.messages), next.handlers)) return;
+  if (!running->silent) next.handlers.on_end(ReplyCancelled{});
 }
 
 bool GlibModelService::cancel_reply(const std::string& reply_id) {

@@ -3,6 +3,7 @@
 // Main loop only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,8 +36,16 @@ class GlibModelService final : public ModelService {
   bool cancel_reply(const std::string& reply_id) override;
   void forget(const std::string& webview) override;
 
+  // What a reply's request waits for before it is sent: `settle` is handed a way to send it,
+  // and calls that once what must come first is done. The program's saved history passes it on
+  // once the writes asked for before are on disk, so that the message a reply answers is kept
+  // before the server sees it, without the page waiting for the write's answer first.
+  using Settle = std::function<void(std::function<void()> send)>;
+  void settle_before_sending(Settle settle) { settle_ = std::move(settle); }
+
  private:
-  // A reply that waits for the kept key, which the keyring has not given yet.
+  // A reply not sent yet: it waits for the kept key, which the keyring has not given yet, or
+  // for what is settled before sending.
   struct Waiting {
     std::vector<ChatMessage> messages;
     ReplyHandlers handlers;
@@ -45,6 +54,7 @@ class GlibModelService final : public ModelService {
     std::string webview;
     bool silent = false;  // its page is gone: end it without calling back
     std::optional<Waiting> waiting;
+    bool settling = false;  // `settle_` has not said it may go yet
   };
 
   // The key sent to `base_url` when the page gives none.
@@ -54,8 +64,10 @@ class GlibModelService final : public ModelService {
   // Sends the reply's request; false when the client holds a reply of that id already.
   bool begin(const std::string& reply_id, const std::shared_ptr<Running>& running, std::vector<ChatMessage> messages,
              ReplyHandlers handlers);
-  // Starts the replies that waited for the keyring's answer.
+  // Starts the replies that waited for the keyring's answer and are settled.
   void begin_waiting();
+  // Sends a waiting reply, if it still waits (it may have been cancelled meanwhile).
+  void begin_held(const std::string& reply_id, const std::shared_ptr<Running>& running);
   void cancel_all();
 
   ConnectionStore store_;
@@ -65,6 +77,7 @@ class GlibModelService final : public ModelService {
   unsigned connections_made_ = 0;  // a key read for an older connection must not land on a newer one
   bool key_pending_ = false;       // the kept connection's key is still being read
   std::map<std::string, std::shared_ptr<Running>> running_;  // by reply id
+  Settle settle_;
   // Before the client: its destructor ends the replies, whose handlers refer to this.
   KeyStore keys_;
   ModelClient client_;

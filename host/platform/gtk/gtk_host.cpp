@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,6 +186,11 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
   // The saved history's file is opened on its thread by the first command that needs it.
   HistoryThread history{HistoryStore::default_folder()};
+  // The saves the page asked for before a reply are on disk before its request goes out: the
+  // store's thread does its work in order, so an empty piece of work answers after them.
+  model.settle_before_sending([&history](std::function<void()> send) {
+    history.run([](HistoryStore&) { return nlohmann::json(); }, [send = std::move(send)](const nlohmann::json&) { send(); });
+  });
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model, &history);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
   // How a download ended goes to the pages, which tell the user in their language.

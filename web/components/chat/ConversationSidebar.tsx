@@ -5,6 +5,7 @@ import { AnimatePresence, motion } from "motion/react";
 import { useCallback, useDeferredValue, useRef, useState } from "react";
 import { Logo } from "@/components/host/Logo";
 import { useFocusLayer } from "@/hooks/useFocusLayer";
+import { useListedConversations } from "@/hooks/useListedConversations";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { useTranslation } from "@/i18n";
 import { groupConversations } from "@/lib/groupConversations";
@@ -28,7 +29,7 @@ const PANEL_SPRING = { type: "spring", stiffness: 300, damping: 30 } as const;
 export function ConversationSidebar() {
   const { t } = useTranslation();
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
-  const conversations = useAppStore((state) => state.conversations);
+  const conversations = useListedConversations();
   const activeConversationId = useAppStore((state) => state.activeConversationId);
   const toggleSidebar = useAppStore((state) => state.toggleSidebar);
   const setSidebarOpen = useAppStore((state) => state.setSidebarOpen);

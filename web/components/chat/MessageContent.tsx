@@ -23,10 +23,19 @@ const MarkdownText = memo(function MarkdownText({ text, elements }: { text: stri
   );
 });
 
-/** The blocks a streaming reply has finished: drawn again only when one more is finished. */
-const SettledBlocks = memo(function SettledBlocks({ blocks, elements }: { blocks: readonly string[]; elements: Elements }) {
-  return blocks.map((block, index) => <MarkdownText key={index} text={block} elements={elements} />);
-});
+// A streaming reply's blocks are drawn in runs of this many: a run that is full and settled is
+// left alone as a whole, so a frame goes through the last run's blocks only, not every block.
+const RUN = 32;
+
+const sameBlocks = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((block, i) => block === b[i]);
+
+/** A run of blocks, each drawn again only when its own text changes. */
+const BlockRun = memo(
+  function BlockRun({ blocks, elements }: { blocks: readonly string[]; elements: Elements }) {
+    return blocks.map((block, index) => <MarkdownText key={index} text={block} elements={elements} />);
+  },
+  (before, after) => before.elements === after.elements && sameBlocks(before.blocks, after.blocks),
+);
 
 /**
  * The blocks of a streaming text, cut again from its last block on as it grows (the cut before
@@ -37,15 +46,20 @@ function useGrowingBlocks(content: string): GrowingBlocks {
   return useMemo(() => (cache.cut = growBlocks(cache.cut, content)), [cache, content]);
 }
 
-/** A streaming text: the finished blocks keep their drawing, only the last is parsed again. */
+/**
+ * A streaming text: the finished blocks keep their drawing, only the last is parsed again. The
+ * last block keeps its place when it is finished and the next one begins, so it is not drawn
+ * anew from nothing.
+ */
 function StreamingBlocks({ content, elements }: { content: string; elements: Elements }) {
   const { settled, last } = useGrowingBlocks(content);
-  return (
-    <>
-      <SettledBlocks blocks={settled} elements={elements} />
-      <MarkdownText key={settled.length} text={last} elements={elements} />
-    </>
-  );
+  const runs = [];
+  for (let start = 0; start <= settled.length; start += RUN) {
+    const end = start + RUN;
+    const blocks = end <= settled.length ? settled.slice(start, end) : [...settled.slice(start), last];
+    runs.push(<BlockRun key={start} blocks={blocks} elements={elements} />);
+  }
+  return runs;
 }
 
 export interface MessageContentProps extends CodeCopy {

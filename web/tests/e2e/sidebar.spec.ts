@@ -283,3 +283,26 @@ test("rows render again only when what they show changes", async ({ page, store 
   });
   expect(renamed).toBe(1);
 });
+
+test("a streaming reply's pieces leave the sidebar alone; a new title draws it again", async ({ page, store }) => {
+  await page.addInitScript(countRowRenders, { global: ROW_RENDERS_GLOBAL, testIds: ["conversation-list"] });
+  const chat = await startSignedIn(page, store);
+  const id = await store.act("createConversation");
+  await store.act("addMessage", id, "user", "question");
+  const reply = await store.act("insertMessage", id, "assistant", "", { isStreaming: true });
+  await expect(chat.rows).toHaveCount(1);
+  const bubble = page.getByTestId("message-bubble").nth(1);
+  const renders = () => page.evaluate((name) => (window as unknown as Record<string, { renders: number }>)[name].renders, ROW_RENDERS_GLOBAL);
+  // Counted once the message shows the change, so that the sidebar's render would be in it too.
+  const rendersOf = async (step: () => Promise<unknown>, shown: string) => {
+    const before = await renders();
+    await step();
+    await expect(bubble).toHaveText(shown);
+    return (await renders()) - before;
+  };
+
+  expect(await rendersOf(() => store.act("patchMessage", id, reply, { content: "Part" }), "Part")).toBe(0);
+  expect(await rendersOf(() => store.act("patchMessage", id, reply, { content: "Part of it", isStreaming: false }), "Part of it")).toBe(0);
+  expect(await rendersOf(() => store.act("renameConversation", id, "Renamed"), "Part of it")).toBe(1);
+  await expect(chat.row("Renamed")).toHaveCount(1);
+});
