@@ -3,8 +3,8 @@
 // run. Records are values, so a change is found by comparing identities: only the messages that
 // changed are written, each at its place. A streaming reply is written when it starts and ends,
 // and at most every 2 s in between. After sign-in the sidebar gets the saved conversations from
-// one list; a conversation's messages load when it is opened. A failure is told to the user, and
-// the workspace carries on in memory.
+// one list, its first page first; a conversation's messages load when it is opened. A failure is
+// told to the user, and the workspace carries on in memory.
 import { translate, type TranslationKey } from "@/i18n";
 import { useAppStore, type AppState, type Conversation, type Message } from "@/store";
 import { getModelConnection, type ModelConnection } from "./connection";
@@ -18,11 +18,14 @@ import {
   saveMessage,
   type HistoryAnswer,
   type HistoryError,
+  type SavedConversation,
   type SavedMessage,
 } from "./historyBridge";
 
 /** A streaming reply is written at most this often. */
 export const STREAM_SAVE_MS = 2000;
+/** The saved list's first page: what the sidebar draws at first, and more. The rest follows. */
+export const FIRST_LISTED = 100;
 // Code points; at most 4 bytes each, within the host's 1024-byte limit.
 const TITLE_MAX_CHARS = 250;
 // One failing stream must not fill the screen with the same toast.
@@ -47,6 +50,8 @@ let settled: Promise<void> = Promise.resolve();
 let lastErrorToast = 0;
 // Set while this module puts what it loaded into the store: that is no change to write.
 let applying = false;
+// Bumped by what makes a list's answer stale (Clear All, the end of the sync).
+let listing = 0;
 
 function saving(state: AppState): boolean {
   return canKeepHistory() && state.isAuthenticated && state.saveHistory && getModelConnection().connected;
@@ -162,6 +167,7 @@ function saveAt(store: Store, c: Conversation, index: number, m: Message, trunca
 function saveChanges(store: Store, before: Conversation[], after: Conversation[]): void {
   if (after.length === 0 && before.length > 0) {
     stopAllStreams();
+    listing++;
     send(store, clearSaved());
     return;
   }
@@ -227,31 +233,48 @@ async function loadMessages(store: Store, conversationId: string): Promise<void>
   }));
 }
 
-async function listConversations(store: Store, known: Promise<ModelConnection>): Promise<void> {
-  const connection = await known;
-  if (!connection.connected || !saving(store.getState())) return;
-  const answer = await listSaved();
+// Puts a page of the saved list into the store, after what it holds; false when the answer is a
+// failure or stale (the list was cleared meanwhile, or saving stopped).
+function applyListed(
+  store: Store,
+  answer: HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>,
+  asked: number,
+): boolean {
   if (!answer.ok) {
     report(store, answer.error);
-    return;
+    return false;
   }
+  if (asked !== listing || !saving(store.getState())) return false;
   if (answer.movedAside) report(store, { kind: "damaged", message: answer.movedAside });
   applyLoaded(store, (state) => {
     const known = new Set(state.conversations.map((c) => c.id));
-    const saved: Conversation[] = answer.conversations
-      .filter((h) => !known.has(h.id))
-      .map((h) => ({
-        id: h.id,
-        title: h.title,
-        messages: [],
-        createdAt: new Date(h.createdAt),
-        updatedAt: new Date(h.updatedAt),
-      }));
-    for (const h of answer.conversations) if (!known.has(h.id) && h.messageCount > 0) unloaded.add(h.id);
+    const saved: Conversation[] = [];
+    for (const h of answer.conversations) {
+      if (known.has(h.id)) continue;
+      saved.push({ id: h.id, title: h.title, messages: [], createdAt: new Date(h.createdAt), updatedAt: new Date(h.updatedAt) });
+      if (h.messageCount > 0) unloaded.add(h.id);
+    }
     return { conversations: [...state.conversations, ...saved] };
   });
+  return true;
+}
+
+// After the next frame has been drawn, where there are frames.
+const afterFrame = () =>
+  new Promise<void>((resolve) => (typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => resolve()) : resolve()));
+
+// The first page at once, for the sidebar to draw; the rest once it is drawn, from where the
+// first ended.
+async function listConversations(store: Store): Promise<void> {
+  const asked = listing;
+  const first = await listSaved({ limit: FIRST_LISTED });
+  if (!applyListed(store, first, asked)) return;
   const active = store.getState().activeConversationId;
-  if (active) await loadMessages(store, active);
+  if (active) void loadMessages(store, active);
+  const last = first.ok ? first.conversations.at(-1) : undefined;
+  if (!first.ok || first.conversations.length < FIRST_LISTED || !last) return;
+  await afterFrame();
+  applyListed(store, await listSaved({ after: { updatedAt: last.updatedAt, id: last.id } }), asked);
 }
 
 /**
@@ -280,8 +303,13 @@ export function startHistorySync(connection: Promise<ModelConnection>, store: St
       void loadMessages(store, state.activeConversationId);
     }
   });
-  void listConversations(store, connection);
+  let stopped = false;
+  void connection.then((c) => {
+    if (!stopped && c.connected && saving(store.getState())) void listConversations(store);
+  });
   return () => {
+    stopped = true;
+    listing++;
     unsubscribe();
     stopAllStreams();
   };

@@ -1,10 +1,11 @@
 // What the workspace asks the host to keep in connected mode: each changed message once at its
 // place, a streaming reply at most every 2 s, edits dropping what followed, deletes and Clear All;
-// nothing without a connection or with the switch off, and nothing cleared by signing out.
+// the saved list in two pages; nothing without a connection or with the switch off, and nothing cleared by signing out.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { connectAndRemember, disconnectAndForget, refreshModelConnection } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
-import { STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
+import type { SavedConversation } from "@/lib/historyBridge";
+import { FIRST_LISTED, STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
 import { ar, en } from "@/i18n/translations";
 import { useAppStore } from "@/store";
 
@@ -21,6 +22,15 @@ let stop: () => void;
 /** A host that answers every history command at once, with `failure` when one is set. */
 let failure: { kind: string; message: string } | null = null;
 let movedAside: string | null = null;
+// What the host holds, the most recently changed first; listed a page at a time as asked.
+let saved: SavedConversation[] = [];
+// Called before the list's answer is given.
+let onList: ((args: Record<string, unknown> | undefined) => void) | null = null;
+
+function listed(args?: { limit?: number; after?: { id: string } }): SavedConversation[] {
+  const from = args?.after ? saved.findIndex((h) => h.id === args.after!.id) + 1 : 0;
+  return saved.slice(from, args?.limit ? from + args.limit : undefined);
+}
 function answeringBridge(connected: boolean): HostBridge {
   return {
     windowLabel: "main",
@@ -33,7 +43,10 @@ function answeringBridge(connected: boolean): HostBridge {
       if (command === "model.disconnect") return { ...CONNECTED, connected: false, baseUrl: null, model: null };
       calls.push({ command, args });
       if (failure && command !== "history.list") return { ok: false, error: failure };
-      if (command === "history.list") return { ok: true, conversations: [], ...(movedAside ? { movedAside } : {}) };
+      if (command === "history.list") {
+        onList?.(args);
+        return { ok: true, conversations: listed(args), ...(movedAside ? { movedAside } : {}) };
+      }
       return { ok: true, found: true };
     },
   };
@@ -61,6 +74,8 @@ const saves = () =>
 afterEach(() => {
   failure = null;
   movedAside = null;
+  saved = [];
+  onList = null;
   stop();
   vi.useRealTimers();
   delete (globalThis as { window?: unknown }).window;
@@ -194,4 +209,34 @@ it("keeps nothing without a connected model", async () => {
   s.deleteConversation(id);
   s.clearAllConversations();
   expect(calls).toEqual([]);
+});
+
+describe("the saved list", () => {
+  const heads = (count: number) =>
+    Array.from({ length: count }, (_, i) => ({ id: `c${i}`, title: `T${i}`, createdAt: 1, updatedAt: 10_000 - i, messageCount: 2 }));
+
+  it("comes as a first page, then the rest from where it ended, in order", async () => {
+    saved = heads(FIRST_LISTED + 5);
+    const asked: unknown[] = [];
+    onList = (args) => asked.push(args);
+    await begin(true);
+    await vi.waitFor(() => expect(useAppStore.getState().conversations).toHaveLength(FIRST_LISTED + 5));
+    expect(useAppStore.getState().conversations.map((c) => c.id)).toEqual(saved.map((h) => h.id));
+    const last = saved[FIRST_LISTED - 1];
+    expect(asked).toEqual([{ limit: FIRST_LISTED }, { after: { updatedAt: last.updatedAt, id: last.id } }]);
+  });
+
+  it("is not added to after Clear All", async () => {
+    saved = heads(FIRST_LISTED + 5);
+    let cleared = false;
+    onList = (args) => {
+      if (!args?.after) return;
+      useAppStore.getState().clearAllConversations();
+      cleared = true;
+    };
+    await begin(true);
+    await vi.waitFor(() => expect(cleared).toBe(true));
+    await whenSaved();
+    expect(useAppStore.getState().conversations).toEqual([]);
+  });
 });
