@@ -2,12 +2,13 @@
 // every change to the workspace's conversations goes to the host, which keeps them for the next
 // run. Records are values, so a change is found by comparing identities: only the messages that
 // changed are written, each at its place. A streaming reply is written when it starts and ends,
-// and at most every 2 s in between. After sign-in the sidebar gets the saved conversations from
-// one list, its first page first; a conversation's messages load when it is opened. A failure is
-// told to the user, and the workspace carries on in memory.
+// and at most every 2 s in between. Once a model is connected, the conversations the workspace
+// holds already (begun before) are written whole. After sign-in the sidebar gets the saved
+// conversations from one list, its first page first; a conversation's messages load when it is
+// opened. A failure is told to the user, and the workspace carries on in memory.
 import { translate, type TranslationKey } from "@/i18n";
 import { useAppStore, type AppState, type Conversation, type Message } from "@/store";
-import { getModelConnection, type ModelConnection } from "./connection";
+import { getModelConnection, subscribeModelConnection, type ModelConnection } from "./connection";
 import {
   canKeepHistory,
   clearSaved,
@@ -50,6 +51,9 @@ let settled: Promise<void> = Promise.resolve();
 let lastErrorToast = 0;
 // Set while this module puts what it loaded into the store: that is no change to write.
 let applying = false;
+// Whether saving has begun for the model connected now, and whether the saved list was asked for.
+let begun = false;
+let listed = false;
 // Bumped by what makes a list's answer stale (Clear All, the end of the sync).
 let listing = 0;
 
@@ -277,14 +281,42 @@ async function listConversations(store: Store): Promise<void> {
   applyListed(store, await listSaved({ after: { updatedAt: last.updatedAt, id: last.id } }), asked);
 }
 
+// Saving begins for conversations the workspace holds already, begun before the model was
+// connected: each is written whole, and whatever the file held past its end goes.
+function saveWhole(store: Store, conversations: Conversation[]): void {
+  for (const c of conversations) {
+    if (unloaded.has(c.id)) continue;
+    const last = c.messages.length - 1;
+    c.messages.forEach((m, i) => saveAt(store, c, i, m, i === last));
+  }
+}
+
+// A model connected (the saved one at start, or one connected in the settings): the workspace's
+// conversations are written whole and, the first time, the saved ones are listed.
+function connectionChanged(store: Store, connected: boolean): void {
+  if (!connected || begun) {
+    begun = connected;
+    return;
+  }
+  begun = true;
+  const state = store.getState();
+  if (!saving(state)) return;
+  saveWhole(store, state.conversations);
+  if (listed) return;
+  listed = true;
+  void listConversations(store);
+}
+
 /**
  * Starts keeping the signed-in user's conversations (when the host can), once `connection` (the
- * workspace's own request for the saved connection) has answered; the function returned stops.
- * Outside the desktop host nothing happens at all.
+ * workspace's own request for the saved connection) has answered or a model is connected later;
+ * the function returned stops. Outside the desktop host nothing happens at all.
  */
 export function startHistorySync(connection: Promise<ModelConnection>, store: Store = useAppStore): () => void {
   if (!canKeepHistory()) return () => undefined;
   seen = store.getState().conversations;
+  begun = false;
+  listed = false;
   const unsubscribe = store.subscribe((state, before) => {
     if (applying) return;
     if (!state.isAuthenticated) {
@@ -303,14 +335,16 @@ export function startHistorySync(connection: Promise<ModelConnection>, store: St
       void loadMessages(store, state.activeConversationId);
     }
   });
+  const unsubscribeConnection = subscribeModelConnection((c) => connectionChanged(store, c.connected));
   let stopped = false;
   void connection.then((c) => {
-    if (!stopped && c.connected && saving(store.getState())) void listConversations(store);
+    if (!stopped) connectionChanged(store, c.connected);
   });
   return () => {
     stopped = true;
     listing++;
     unsubscribe();
+    unsubscribeConnection();
     stopAllStreams();
   };
 }

@@ -1,6 +1,7 @@
 // What the workspace asks the host to keep in connected mode: each changed message once at its
 // place, a streaming reply at most every 2 s, edits dropping what followed, deletes and Clear All;
-// the saved list in two pages; nothing without a connection or with the switch off, and nothing cleared by signing out.
+// conversations begun before a model was connected whole once it is; the saved list in two
+// pages; nothing without a connection or with the switch off, and nothing cleared by signing out.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { connectAndRemember, disconnectAndForget, refreshModelConnection } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
@@ -209,6 +210,49 @@ it("keeps nothing without a connected model", async () => {
   s.deleteConversation(id);
   s.clearAllConversations();
   expect(calls).toEqual([]);
+});
+
+it("writes conversations begun before a model was connected whole once one is, and lists the saved ones", async () => {
+  await begin(false);
+  saved = [{ id: "kept", title: "From an earlier run", createdAt: 1, updatedAt: 2, messageCount: 3 }];
+  const s = useAppStore.getState();
+  const early = s.createConversation();
+  s.insertMessage(early, "user", "before");
+  s.insertMessage(early, "assistant", "a reply before");
+  const other = s.createConversation();
+  s.insertMessage(other, "user", "another");
+  s.createConversation(); // empty: nothing to keep
+  expect(calls).toEqual([]);
+
+  await connectAndRemember(CONNECTED.baseUrl, CONNECTED.model);
+  const written = () =>
+    calls
+      .filter((c) => c.command === "history.saveMessage")
+      .map((c) => [c.args!.conversationId, c.args!.index, (c.args!.message as { content: string }).content, c.args!.truncate]);
+  // The newest first, as the workspace lists them.
+  expect(written()).toEqual([
+    [other, 0, "another", true],
+    [early, 0, "before", false],
+    [early, 1, "a reply before", true],
+  ]);
+  await vi.waitFor(() => expect(useAppStore.getState().conversations.map((c) => c.id)).toContain("kept"));
+  expect(calls.filter((c) => c.command === "history.list")).toHaveLength(1);
+
+  // From then on, each change once; after a disconnection, the conversation is written whole again.
+  calls = [];
+  s.insertMessage(early, "user", "after");
+  expect(saves()).toEqual([[2, "user", "after", false]]);
+  await disconnectAndForget();
+  s.insertMessage(early, "assistant", "while disconnected");
+  calls = [];
+  await connectAndRemember(CONNECTED.baseUrl, CONNECTED.model);
+  expect(written().filter(([id]) => id === early).map(([, index, content]) => [index, content])).toEqual([
+    [0, "before"],
+    [1, "a reply before"],
+    [2, "after"],
+    [3, "while disconnected"],
+  ]);
+  expect(calls.some((c) => c.command === "history.list" || c.args?.conversationId === "kept")).toBe(false);
 });
 
 describe("the saved list", () => {
