@@ -1,15 +1,17 @@
 // Signing in with a long saved history, in the real program: from the sign-in button to the
 // sidebar painted with an empty history and with 10,000 conversations of 200,000 messages
-// (filled by history_bench), in connected mode so that the history is listed. Each round starts
-// the program again and signs in through the form; the two homes take turns, so that whatever
-// else the machine does falls on both alike.
+// (filled by history_bench), in connected mode so that the history is listed; then the longest
+// frame of the second after, while the rest of the list comes in. Each round starts the program
+// again and signs in through the form; the two homes take turns, so that whatever else the
+// machine does falls on both alike.
 import { spawnSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { median, report } from "../report";
 import { BUILD_DIR, startHost, type Host } from "../../e2e/webdriver/harness";
 import { connectModel, test } from "../../e2e/webdriver/modelServer";
-import { exists } from "../../e2e/webdriver/workspace";
+import { conversationCount, exists } from "../../e2e/webdriver/workspace";
+import { FIRST_LISTED } from "../../../lib/historySync";
 
 const ROUNDS = 9;
 // history_bench fills this folder once (make bench runs it first) and reuses the file after.
@@ -30,6 +32,8 @@ interface Timing {
   fromSubmit: number;
   /** The workspace in the document, until that frame. */
   fromWorkspace: number;
+  /** The longest frame in the second after it, while the rest of the list comes in. */
+  longestAfter: number;
   rows: number;
 }
 
@@ -65,9 +69,16 @@ function timeSignIn(host: Host, rows: boolean): Promise<Timing> {
     }
     await frame();
     const painted = performance.now();
+    let longestAfter = 0;
+    for (let last = painted; last - painted < 1000; ) {
+      const now = (await frame(), performance.now());
+      longestAfter = Math.max(longestAfter, now - last);
+      last = now;
+    }
     return {
       fromSubmit: painted - started,
       fromWorkspace: painted - workspace,
+      longestAfter,
       rows: document.querySelectorAll('[data-testid="sidebar-row"]').length,
     };
   }, rows);
@@ -107,9 +118,17 @@ test("signing in with 10,000 saved conversations against an empty history", asyn
     report("sign-in to sidebar painted, added by the history", median(fromSubmit(b)) - median(fromSubmit(e)), "ms", "goal: at most 50");
     report("workspace shown to sidebar painted, empty history", median(fromWorkspace(e)), "ms", spread(fromWorkspace(e)));
     report("workspace shown to sidebar painted, 10,000 conversations", median(fromWorkspace(b)), "ms", spread(fromWorkspace(b)));
+    const longest = (s: Timing[]) => s.map((t) => t.longestAfter);
+    report("longest frame in the second after, empty history", median(longest(e)), "ms", spread(longest(e)));
+    report("longest frame in the second after, 10,000 conversations", median(longest(b)), "ms", spread(longest(b)));
     report("sidebar rows in the document, 10,000 conversations", b[0].rows, "rows");
-    const listed = await big.call("history.list", undefined, { timeoutMs: 30_000 });
-    report("the list's answer across the bridge", JSON.stringify(listed).length / 1024, "KiB");
+    await big.waitFor(async () => (await conversationCount(big)) === 10_000, { message: "the whole list in the workspace" });
+    // What crosses the bridge: the first page, and the rest after its last conversation.
+    const first = (await big.call("history.list", { limit: FIRST_LISTED })) as { ok: { conversations: { id: string; updatedAt: number }[] } };
+    const last = first.ok.conversations.at(-1)!;
+    const rest = await big.call("history.list", { after: { updatedAt: last.updatedAt, id: last.id } }, { timeoutMs: 30_000 });
+    report("the list's first page across the bridge", JSON.stringify(first).length / 1024, "KiB", `${FIRST_LISTED} conversations`);
+    report("the rest of the list across the bridge", JSON.stringify(rest).length / 1024, "KiB");
   } finally {
     await big.close();
   }
