@@ -61,12 +61,13 @@ function sendFromPage(host: Host, total: number): Promise<number> {
           if (m % run === 0) {
             // The sidebar draws more rows as it is scrolled down to them.
             const list = document.querySelector('[data-testid="conversation-list"]')!;
-            const rows = () => document.querySelectorAll<HTMLElement>('[data-testid="sidebar-row"] button');
+            const rows = () => document.querySelectorAll<HTMLElement>('[data-testid="sidebar-row"]');
             while (rows().length <= (m / run) % conversations) {
               list.scrollTop = list.scrollHeight;
               await frame();
             }
-            rows()[(m / run) % conversations].click();
+            // The row's first button opens it.
+            rows()[(m / run) % conversations].querySelector("button")!.click();
             await frame();
           }
           const text = `Message ${m}: how would you plan a week in ${["Riyadh", "Cairo", "Lisbon", "Osaka"][m % 4]}?`;
