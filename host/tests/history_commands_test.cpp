@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/bridge.hpp"
+#include "core/model_service.hpp"
 #include "platform/glib/history_thread.hpp"
 #include "tests/bridge_fixture.hpp"
 #include "tests/history_fixture.hpp"
@@ -16,12 +17,28 @@ namespace {
 using namespace bridge_testing;
 using namespace history_testing;
 
+// Connected to a model or not, as a test sets it: the history asks it nothing else.
+struct SwitchedModel : ModelService {
+  bool connected = true;
+  ModelStatus status() override { return connected ? ModelStatus{"http://127.0.0.1:1/v1", "echo"} : ModelStatus{}; }
+  void list_models(const std::string&, const std::optional<std::string>&, std::function<void(ModelListAnswer)>) override {}
+  void connect(const std::string&, const std::string&, const std::optional<std::string>&,
+               std::function<void(ConnectAnswer)>) override {}
+  void disconnect(std::function<void(ModelStatus)>) override {}
+  ReplyStart start_reply(const std::string&, const std::string&, std::vector<ChatMessage>, ReplyHandlers) override {
+    return ReplyStart::not_connected;
+  }
+  bool cancel_reply(const std::string&) override { return false; }
+  void forget(const std::string&) override {}
+};
+
 class HistoryCommandsTest : public BridgeTest {
  protected:
   HistoryFolder dir;
+  SwitchedModel model;
   std::optional<HistoryThread> thread{std::in_place, dir.folder};
   Bridge history_bridge{BridgeKey::from_text(key), make_app_acl(), make_config("https://s", "https://f"), host,
-                        nullptr, &*thread};
+                        &model, &*thread};
 
   // Sends a command and waits on the main loop for its one answer.
   Reply ask(const std::string& cmd, const json& args = json::object()) {
@@ -162,6 +179,18 @@ TEST_F(HistoryCommandsTest, TheListIsReadInPagesThatMissAndRepeatNothing) {
   EXPECT_EQ(ids(ok("history.list", {{"limit", 1}, {"after", {{"updatedAt", 5000}, {"id", "c0"}}}})),
             std::vector<std::string>{"c1"});
   EXPECT_EQ(ids(ok("history.list", {{"limit", 0}})).size(), 3u);
+}
+
+TEST_F(HistoryCommandsTest, WithoutAConnectedModelTheListIsEmptyAndNoFileIsMade) {
+  model.connected = false;
+  EXPECT_EQ(ok("history.list", {{"limit", 100}})["conversations"], json::array());
+  EXPECT_FALSE(fs::exists(dir.folder));
+  model.connected = true;
+  ok("history.saveMessage", save("c1", 0, "m1", "user", "kept"));
+  model.connected = false;
+  EXPECT_EQ(ok("history.list")["conversations"], json::array());
+  model.connected = true;
+  EXPECT_EQ(ok("history.list")["conversations"].size(), 1u);
 }
 
 TEST_F(HistoryCommandsTest, ASaveHandedOverIsWrittenBeforeTheThreadEnds) {

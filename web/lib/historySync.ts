@@ -4,8 +4,9 @@
 // changed are written, each at its place. A streaming reply is written when it starts and ends,
 // and at most every 2 s in between. Once a model is connected, the conversations the workspace
 // holds already (begun before) are written whole. After sign-in the sidebar gets the saved
-// conversations from one list, its first page first; a conversation's messages load when it is
-// opened. A failure is told to the user, and the workspace carries on in memory.
+// conversations from one list, its first page first, asked for with the connection; a
+// conversation's messages load when it is opened. A failure is told to the user, and the
+// workspace carries on in memory.
 import { translate, type TranslationKey } from "@/i18n";
 import { useAppStore, type AppState, type Conversation, type Message } from "@/store";
 import { getModelConnection, subscribeModelConnection, type ModelConnection } from "./connection";
@@ -54,6 +55,9 @@ let applying = false;
 // Whether saving has begun for the model connected now, and whether the saved list was asked for.
 let begun = false;
 let listed = false;
+// The list's first page, asked for at the start together with the connection (the host lists
+// nothing while no model is connected); used once the connection is known, or dropped.
+let early: Promise<ListAnswer> | null = null;
 // Bumped by what makes a list's answer stale (Clear All, the end of the sync).
 let listing = 0;
 
@@ -239,11 +243,9 @@ async function loadMessages(store: Store, conversationId: string): Promise<void>
 
 // Puts a page of the saved list into the store, after what it holds; false when the answer is a
 // failure or stale (the list was cleared meanwhile, or saving stopped).
-function applyListed(
-  store: Store,
-  answer: HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>,
-  asked: number,
-): boolean {
+type ListAnswer = HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>;
+
+function applyListed(store: Store, answer: ListAnswer, asked: number): boolean {
   if (!answer.ok) {
     report(store, answer.error);
     return false;
@@ -267,11 +269,10 @@ function applyListed(
 const afterFrame = () =>
   new Promise<void>((resolve) => (typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => resolve()) : resolve()));
 
-// The first page at once, for the sidebar to draw; the rest once it is drawn, from where the
-// first ended.
-async function listConversations(store: Store): Promise<void> {
-  const asked = listing;
-  const first = await listSaved({ limit: FIRST_LISTED });
+// The first page at once (or the one asked for already), for the sidebar to draw; the rest once it
+// is drawn, from where the first ended.
+async function listConversations(store: Store, asked: number, firstPage: Promise<ListAnswer> | null): Promise<void> {
+  const first = await (firstPage ?? listSaved({ limit: FIRST_LISTED }));
   if (!applyListed(store, first, asked)) return;
   const active = store.getState().activeConversationId;
   if (active) void loadMessages(store, active);
@@ -294,6 +295,8 @@ function saveWhole(store: Store, conversations: Conversation[]): void {
 // A model connected (the saved one at start, or one connected in the settings): the workspace's
 // conversations are written whole and, the first time, the saved ones are listed.
 function connectionChanged(store: Store, connected: boolean): void {
+  const firstPage = early;
+  early = null;
   if (!connected || begun) {
     begun = connected;
     return;
@@ -304,7 +307,7 @@ function connectionChanged(store: Store, connected: boolean): void {
   saveWhole(store, state.conversations);
   if (listed) return;
   listed = true;
-  void listConversations(store);
+  void listConversations(store, listing, firstPage);
 }
 
 /**
@@ -317,6 +320,7 @@ export function startHistorySync(connection: Promise<ModelConnection>, store: St
   seen = store.getState().conversations;
   begun = false;
   listed = false;
+  early = store.getState().saveHistory ? listSaved({ limit: FIRST_LISTED }) : null;
   const unsubscribe = store.subscribe((state, before) => {
     if (applying) return;
     if (!state.isAuthenticated) {

@@ -156,6 +156,12 @@ void list(Context& cx, Call& call) {
   if (!list_page(call, limit, after)) return;
   auto* history = service(cx, call);
   if (history == nullptr) return;
+  // The page asks for the list together with the connection, before it knows whether a model is
+  // connected: without one the list is empty, and the file is neither read nor made.
+  if (cx.model == nullptr || !cx.model->status().connected()) {
+    call.resolve({{"ok", true}, {"conversations", json::array()}});
+    return;
+  }
   answer_later(*history, call, [limit, after](HistoryStore& store) {
     auto heads = store.list(limit, after);
     if (auto* error = std::get_if<HistoryError>(&heads)) return error_json(*error);

@@ -33,20 +33,22 @@ function listed(args?: { limit?: number; after?: { id: string } }): SavedConvers
   return saved.slice(from, args?.limit ? from + args.limit : undefined);
 }
 function answeringBridge(connected: boolean): HostBridge {
+  // As the host: the list is empty while no model is connected.
+  let hostConnected = connected;
   return {
     windowLabel: "main",
     webviewLabel: "main",
     registerCallback: () => 0,
     unregisterCallback: () => false,
     call: async (command, args) => {
-      if (command === "model.status") return connected ? CONNECTED : { ...CONNECTED, connected: false, baseUrl: null, model: null };
-      if (command === "model.connect") return { ok: true, status: CONNECTED };
-      if (command === "model.disconnect") return { ...CONNECTED, connected: false, baseUrl: null, model: null };
+      if (command === "model.status") return hostConnected ? CONNECTED : { ...CONNECTED, connected: false, baseUrl: null, model: null };
+      if (command === "model.connect") return (hostConnected = true), { ok: true, status: CONNECTED };
+      if (command === "model.disconnect") return (hostConnected = false), { ...CONNECTED, connected: false, baseUrl: null, model: null };
       calls.push({ command, args });
       if (failure && command !== "history.list") return { ok: false, error: failure };
       if (command === "history.list") {
         onList?.(args);
-        return { ok: true, conversations: listed(args), ...(movedAside ? { movedAside } : {}) };
+        return { ok: true, conversations: hostConnected ? listed(args) : [], ...(movedAside ? { movedAside } : {}) };
       }
       return { ok: true, found: true };
     },
@@ -59,8 +61,12 @@ async function begin(connected: boolean): Promise<void> {
   if (connected) await connectAndRemember(CONNECTED.baseUrl, CONNECTED.model);
   else await disconnectAndForget();
   useAppStore.setState({ isAuthenticated: true, conversations: [], activeConversationId: null, saveHistory: true });
-  stop = startHistorySync(refreshModelConnection());
-  await vi.waitFor(() => expect(calls.some((c) => c.command === "history.list") || !connected).toBe(true));
+  const empty = useAppStore.getState().conversations;
+  const known = refreshModelConnection();
+  stop = startHistorySync(known);
+  await known;
+  // Connected, the saved list is put in, an empty one too.
+  if (connected) await vi.waitFor(() => expect(useAppStore.getState().conversations).not.toBe(empty));
   calls = [];
 }
 
