@@ -118,12 +118,17 @@ int main(int argc, char** argv) {
     std::printf("fill: %.0f ms\n", ms_since(start));
   }
 
-  // Opening and listing, as the first command after sign-in does, each with a new store.
-  std::vector<double> list_ms, load_ms, save_ms;
-  std::size_t listed = 0, loaded = 0;
+  // Opening and listing, as the first commands after sign-in do, each with a new store: the
+  // sidebar's first page, then the whole list.
+  std::vector<double> first_ms, list_ms, load_ms, save_ms;
+  std::size_t first = 0, listed = 0, loaded = 0;
   for (int i = 0; i < 7; ++i) {
     HistoryStore store(folder);
-    const auto start = Clock::now();
+    auto start = Clock::now();
+    auto page = store.list(100);
+    first_ms.push_back(ms_since(start));
+    first = std::get<std::vector<ConversationHead>>(page).size();
+    start = Clock::now();
     auto heads = store.list();
     list_ms.push_back(ms_since(start));
     listed = std::get<std::vector<ConversationHead>>(heads).size();
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
   }
   store.remove("bench-save");
 
-  std::printf("list %zu conversations (open + one query): median %.1f ms\n", listed, median(list_ms));
+  std::printf("list the first %zu conversations (open + one query): median %.1f ms\n", first, median(first_ms));
+  std::printf("list all %zu conversations (one query): median %.1f ms\n", listed, median(list_ms));
   std::printf("load a %zu-message conversation: median %.1f ms\n", loaded, median(load_ms));
   std::printf("save one message (synchronous=FULL): median %.2f ms, slowest %.2f ms\n", median(save_ms),
               *std::max_element(save_ms.begin(), save_ms.end()));

@@ -269,8 +269,9 @@ HistoryOutcome HistoryStore::prepare() {
   const Row rows[] = {
       {&statements_->list,
        "SELECT id, title, created_at, updated_at, "
-       "(SELECT count(*) FROM messages WHERE conversation_id = conversations.id) "
-       "FROM conversations ORDER BY updated_at DESC, id"},
+       "(SELECT count(*) FROM messages WHERE conversation_id = conversations.id) FROM conversations "
+       "WHERE ?1 IS NULL OR updated_at < ?1 OR (updated_at = ?1 AND id > ?2) "
+       "ORDER BY updated_at DESC, id LIMIT ?3"},
       {&statements_->load,
        "SELECT id, role, content, created_at, details FROM messages WHERE conversation_id = ?1 ORDER BY position"},
       {&statements_->upsert_conversation,
@@ -296,10 +297,12 @@ HistoryOutcome HistoryStore::prepare() {
 
 void HistoryStore::checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
 
-HistoryResult<std::vector<ConversationHead>> HistoryStore::list() {
+HistoryResult<std::vector<ConversationHead>> HistoryStore::list(std::int64_t limit, const std::optional<ListCursor>& after) {
   if (auto error = open()) return *error;
   std::vector<ConversationHead> out;
   Use q(statements_->list);
+  if (after) q.integer(1, after->updated_at).text(2, after->id);
+  q.integer(3, limit > 0 ? limit : -1);  // a negative limit is none
   int code;
   while ((code = q.step()) == SQLITE_ROW) {
     out.push_back({q.column_text(0), q.column_text(1), q.column_int(2), q.column_int(3), q.column_int(4)});

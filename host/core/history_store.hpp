@@ -48,6 +48,12 @@ struct StoredMessage {
   std::string details;  // a JSON object: feedback, reasoning, the reply's model and usage, ...
 };
 
+// Where a page of the list ends: its last conversation's change time and id.
+struct ListCursor {
+  std::int64_t updated_at = 0;
+  std::string id;
+};
+
 template <class T>
 using HistoryResult = std::variant<T, HistoryError>;
 using HistoryOutcome = std::optional<HistoryError>;  // empty on success
@@ -79,8 +85,11 @@ class HistoryStore {
   // The file's bytes with its write-ahead log.
   std::uint64_t size_on_disk() const;
 
-  // Every conversation, the most recently changed first, without their messages.
-  HistoryResult<std::vector<ConversationHead>> list();
+  // The conversations, the most recently changed first, without their messages: at most `limit`
+  // (all when it is 0) of those that come after `after` in that order (from the first when it is
+  // empty). A list read page by page misses none and repeats none, whatever was changed or
+  // deleted before the cursor between two pages.
+  HistoryResult<std::vector<ConversationHead>> list(std::int64_t limit = 0, const std::optional<ListCursor>& after = {});
   // One conversation's messages in order; none when there is no such conversation.
   HistoryResult<std::vector<StoredMessage>> load(const std::string& conversation_id);
   // Keeps `message` at `index` of the conversation `head` (whose title and times are kept too,

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/bridge.hpp"
+#include "core/model_service.hpp"
 #include "platform/glib/history_thread.hpp"
 #include "tests/bridge_fixture.hpp"
 #include "tests/history_fixture.hpp"
@@ -16,12 +17,28 @@ namespace {
 using namespace bridge_testing;
 using namespace history_testing;
 
+// Connected to a model or not, as a test sets it: the history asks it nothing else.
+struct SwitchedModel : ModelService {
+  bool connected = true;
+  ModelStatus status() override { return connected ? ModelStatus{"http://127.0.0.1:1/v1", "echo"} : ModelStatus{}; }
+  void list_models(const std::string&, const std::optional<std::string>&, std::function<void(ModelListAnswer)>) override {}
+  void connect(const std::string&, const std::string&, const std::optional<std::string>&,
+               std::function<void(ConnectAnswer)>) override {}
+  void disconnect(std::function<void(ModelStatus)>) override {}
+  ReplyStart start_reply(const std::string&, const std::string&, std::vector<ChatMessage>, ReplyHandlers) override {
+    return ReplyStart::not_connected;
+  }
+  bool cancel_reply(const std::string&) override { return false; }
+  void forget(const std::string&) override {}
+};
+
 class HistoryCommandsTest : public BridgeTest {
  protected:
   HistoryFolder dir;
+  SwitchedModel model;
   std::optional<HistoryThread> thread{std::in_place, dir.folder};
   Bridge history_bridge{BridgeKey::from_text(key), make_app_acl(), make_config("https://s", "https://f"), host,
-                        nullptr, &*thread};
+                        &model, &*thread};
 
   // Sends a command and waits on the main loop for its one answer.
   Reply ask(const std::string& cmd, const json& args = json::object()) {
@@ -61,6 +78,12 @@ TEST_F(HistoryCommandsTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
     std::string rejection;
   } cases[] = {
       {"history.list", {{"all", true}}, "all` for command `history.list`: unknown argument"},
+      {"history.list", {{"limit", -1}}, "limit` for command `history.list`: expected a non-negative integer"},
+      {"history.list", {{"after", {{"updatedAt", 1}, {"id", "a' OR 1=1 --"}}}},
+       "after.id` for command `history.list`: an id is 1 to 64 letters, digits, `-` and `_`"},
+      {"history.list", {{"after", {{"id", "c1"}}}}, "after.updatedAt` for command `history.list`: missing required argument"},
+      {"history.list", {{"after", {{"updatedAt", 1}, {"id", "c1"}, {"position", 3}}}},
+       "after.position` for command `history.list`: unknown argument"},
       {"history.load", json::object(), "conversationId` for command `history.load`: missing required argument"},
       {"history.load", {{"conversationId", "../../etc/passwd"}},
        "conversationId` for command `history.load`: an id is 1 to 64 letters, digits, `-` and `_`"},
@@ -131,6 +154,43 @@ TEST_F(HistoryCommandsTest, SavedConversationsListLoadRenameDeleteAndClear) {
   ok("history.clear");
   EXPECT_EQ(ok("history.list")["conversations"], json::array());
   EXPECT_FALSE(in_files(dir.file(), "second"));
+}
+
+// The sidebar asks for its first rows, then for the rest after the last one it got.
+TEST_F(HistoryCommandsTest, TheListIsReadInPagesThatMissAndRepeatNothing) {
+  // c0 and c1 changed at the same time: the id orders them.
+  for (const char* id : {"c3", "c1", "c0", "c2"}) ok("history.saveMessage", save(id, 0, std::string("m") + id, "user", id));
+  ok("history.rename", {{"conversationId", "c0"}, {"title", "t"}, {"updatedAt", 5000}});
+  ok("history.rename", {{"conversationId", "c1"}, {"title", "t"}, {"updatedAt", 5000}});
+  ok("history.rename", {{"conversationId", "c2"}, {"title", "t"}, {"updatedAt", 4000}});
+  auto ids = [](const json& answer) {
+    std::vector<std::string> out;
+    for (const auto& c : answer["conversations"]) out.push_back(c["id"]);
+    return out;
+  };
+  json first = ok("history.list", {{"limit", 2}});
+  EXPECT_EQ(ids(first), (std::vector<std::string>{"c0", "c1"}));
+  // Deleting a listed conversation between the pages moves nothing past the cursor.
+  ok("history.delete", {{"conversationId", "c0"}});
+  const json& last = first["conversations"][1];
+  json rest = ok("history.list", {{"after", {{"updatedAt", last["updatedAt"]}, {"id", last["id"]}}}});
+  EXPECT_EQ(ids(rest), (std::vector<std::string>{"c2", "c3"}));
+  EXPECT_EQ(rest["conversations"][1]["messageCount"], 1);
+  EXPECT_EQ(ids(ok("history.list", {{"limit", 1}, {"after", {{"updatedAt", 5000}, {"id", "c0"}}}})),
+            std::vector<std::string>{"c1"});
+  EXPECT_EQ(ids(ok("history.list", {{"limit", 0}})).size(), 3u);
+}
+
+TEST_F(HistoryCommandsTest, WithoutAConnectedModelTheListIsEmptyAndNoFileIsMade) {
+  model.connected = false;
+  EXPECT_EQ(ok("history.list", {{"limit", 100}})["conversations"], json::array());
+  EXPECT_FALSE(fs::exists(dir.folder));
+  model.connected = true;
+  ok("history.saveMessage", save("c1", 0, "m1", "user", "kept"));
+  model.connected = false;
+  EXPECT_EQ(ok("history.list")["conversations"], json::array());
+  model.connected = true;
+  EXPECT_EQ(ok("history.list")["conversations"].size(), 1u);
 }
 
 TEST_F(HistoryCommandsTest, ASaveHandedOverIsWrittenBeforeTheThreadEnds) {

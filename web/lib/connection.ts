@@ -43,6 +43,11 @@ export function useModelConnection<T>(select: (connection: ModelConnection) => T
   return store(select);
 }
 
+/** Calls `listener` after every change of the connection; the function returned stops it. */
+export function subscribeModelConnection(listener: (connection: ModelConnection) => void): () => void {
+  return store.subscribe((connection) => listener(connection));
+}
+
 /** The connection now, for code outside components. */
 export function getModelConnection(): ModelConnection {
   return store.getState();

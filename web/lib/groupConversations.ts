@@ -27,3 +27,19 @@ export function groupConversations(conversations: readonly Conversation[], query
   }
   return [...groups.values()];
 }
+
+/**
+ * The first `limit` conversations of `groups`, in the same groups: a group cut short keeps its
+ * label and its first members, and groups past the limit are left out. Groups kept whole are
+ * the same objects.
+ */
+export function firstConversations(groups: readonly ConversationGroup[], limit: number): ConversationGroup[] {
+  const out: ConversationGroup[] = [];
+  let left = limit;
+  for (const group of groups) {
+    if (left <= 0) break;
+    out.push(group.conversations.length <= left ? group : { label: group.label, conversations: group.conversations.slice(0, left) });
+    left -= group.conversations.length;
+  }
+  return out;
+}

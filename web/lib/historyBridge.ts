@@ -38,6 +38,15 @@ export interface SavedMessage {
   details: Record<string, unknown>;
 }
 
+/**
+ * A part of the list, the most recently changed first: at most `limit` conversations, those
+ * after the one `after` names. Read page by page, it misses none and repeats none.
+ */
+export interface ListPage {
+  limit?: number;
+  after?: { updatedAt: number; id: string };
+}
+
 export interface SaveMessageArgs {
   conversationId: string;
   title: string;
@@ -74,8 +83,8 @@ async function ask<T>(command: string, args?: Record<string, unknown>): Promise<
 
 export const historyStatus = () => ask<HistoryStatus>("history.status");
 /** `movedAside`: where a damaged file was set aside this run, a new one started in its place. */
-export const listSaved = () =>
-  ask<HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>>("history.list");
+export const listSaved = (page: ListPage = {}) =>
+  ask<HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>>("history.list", { ...page });
 export const loadSaved = (conversationId: string) =>
   ask<HistoryAnswer<{ messages: SavedMessage[] }>>("history.load", { conversationId });
 export const saveMessage = (args: SaveMessageArgs) =>

@@ -2,12 +2,14 @@
 // every change to the workspace's conversations goes to the host, which keeps them for the next
 // run. Records are values, so a change is found by comparing identities: only the messages that
 // changed are written, each at its place. A streaming reply is written when it starts and ends,
-// and at most every 2 s in between. After sign-in the sidebar gets the saved conversations from
-// one list; a conversation's messages load when it is opened. A failure is told to the user, and
-// the workspace carries on in memory.
+// and at most every 2 s in between. Once a model is connected, the conversations the workspace
+// holds already (begun before) are written whole. After sign-in the sidebar gets the saved
+// conversations from one list, its first page first, asked for with the connection; a
+// conversation's messages load when it is opened. A failure is told to the user, and the
+// workspace carries on in memory.
 import { translate, type TranslationKey } from "@/i18n";
 import { useAppStore, type AppState, type Conversation, type Message } from "@/store";
-import { getModelConnection, type ModelConnection } from "./connection";
+import { getModelConnection, subscribeModelConnection, type ModelConnection } from "./connection";
 import {
   canKeepHistory,
   clearSaved,
@@ -18,11 +20,14 @@ import {
   saveMessage,
   type HistoryAnswer,
   type HistoryError,
+  type SavedConversation,
   type SavedMessage,
 } from "./historyBridge";
 
 /** A streaming reply is written at most this often. */
 export const STREAM_SAVE_MS = 2000;
+/** The saved list's first page: what the sidebar draws at first, and more. The rest follows. */
+export const FIRST_LISTED = 100;
 // Code points; at most 4 bytes each, within the host's 1024-byte limit.
 const TITLE_MAX_CHARS = 250;
 // One failing stream must not fill the screen with the same toast.
@@ -47,6 +52,14 @@ let settled: Promise<void> = Promise.resolve();
 let lastErrorToast = 0;
 // Set while this module puts what it loaded into the store: that is no change to write.
 let applying = false;
+// Whether saving has begun for the model connected now, and whether the saved list was asked for.
+let begun = false;
+let listed = false;
+// The list's first page, asked for at the start together with the connection (the host lists
+// nothing while no model is connected); used once the connection is known, or dropped.
+let early: Promise<ListAnswer> | null = null;
+// Bumped by what makes a list's answer stale (Clear All, the end of the sync).
+let listing = 0;
 
 function saving(state: AppState): boolean {
   return canKeepHistory() && state.isAuthenticated && state.saveHistory && getModelConnection().connected;
@@ -162,6 +175,7 @@ function saveAt(store: Store, c: Conversation, index: number, m: Message, trunca
 function saveChanges(store: Store, before: Conversation[], after: Conversation[]): void {
   if (after.length === 0 && before.length > 0) {
     stopAllStreams();
+    listing++;
     send(store, clearSaved());
     return;
   }
@@ -227,41 +241,86 @@ async function loadMessages(store: Store, conversationId: string): Promise<void>
   }));
 }
 
-async function listConversations(store: Store, known: Promise<ModelConnection>): Promise<void> {
-  const connection = await known;
-  if (!connection.connected || !saving(store.getState())) return;
-  const answer = await listSaved();
+// Puts a page of the saved list into the store, after what it holds; false when the answer is a
+// failure or stale (the list was cleared meanwhile, or saving stopped).
+type ListAnswer = HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>;
+
+function applyListed(store: Store, answer: ListAnswer, asked: number): boolean {
   if (!answer.ok) {
     report(store, answer.error);
-    return;
+    return false;
   }
+  if (asked !== listing || !saving(store.getState())) return false;
   if (answer.movedAside) report(store, { kind: "damaged", message: answer.movedAside });
   applyLoaded(store, (state) => {
     const known = new Set(state.conversations.map((c) => c.id));
-    const saved: Conversation[] = answer.conversations
-      .filter((h) => !known.has(h.id))
-      .map((h) => ({
-        id: h.id,
-        title: h.title,
-        messages: [],
-        createdAt: new Date(h.createdAt),
-        updatedAt: new Date(h.updatedAt),
-      }));
-    for (const h of answer.conversations) if (!known.has(h.id) && h.messageCount > 0) unloaded.add(h.id);
+    const saved: Conversation[] = [];
+    for (const h of answer.conversations) {
+      if (known.has(h.id)) continue;
+      saved.push({ id: h.id, title: h.title, messages: [], createdAt: new Date(h.createdAt), updatedAt: new Date(h.updatedAt) });
+      if (h.messageCount > 0) unloaded.add(h.id);
+    }
     return { conversations: [...state.conversations, ...saved] };
   });
+  return true;
+}
+
+// After the next frame has been drawn, where there are frames.
+const afterFrame = () =>
+  new Promise<void>((resolve) => (typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => resolve()) : resolve()));
+
+// The first page at once (or the one asked for already), for the sidebar to draw; the rest once it
+// is drawn, from where the first ended.
+async function listConversations(store: Store, asked: number, firstPage: Promise<ListAnswer> | null): Promise<void> {
+  const first = await (firstPage ?? listSaved({ limit: FIRST_LISTED }));
+  if (!applyListed(store, first, asked)) return;
   const active = store.getState().activeConversationId;
-  if (active) await loadMessages(store, active);
+  if (active) void loadMessages(store, active);
+  const last = first.ok ? first.conversations.at(-1) : undefined;
+  if (!first.ok || first.conversations.length < FIRST_LISTED || !last) return;
+  await afterFrame();
+  applyListed(store, await listSaved({ after: { updatedAt: last.updatedAt, id: last.id } }), asked);
+}
+
+// Saving begins for conversations the workspace holds already, begun before the model was
+// connected: each is written whole, and whatever the file held past its end goes.
+function saveWhole(store: Store, conversations: Conversation[]): void {
+  for (const c of conversations) {
+    if (unloaded.has(c.id)) continue;
+    const last = c.messages.length - 1;
+    c.messages.forEach((m, i) => saveAt(store, c, i, m, i === last));
+  }
+}
+
+// A model connected (the saved one at start, or one connected in the settings): the workspace's
+// conversations are written whole and, the first time, the saved ones are listed.
+function connectionChanged(store: Store, connected: boolean): void {
+  const firstPage = early;
+  early = null;
+  if (!connected || begun) {
+    begun = connected;
+    return;
+  }
+  begun = true;
+  const state = store.getState();
+  if (!saving(state)) return;
+  saveWhole(store, state.conversations);
+  if (listed) return;
+  listed = true;
+  void listConversations(store, listing, firstPage);
 }
 
 /**
  * Starts keeping the signed-in user's conversations (when the host can), once `connection` (the
- * workspace's own request for the saved connection) has answered; the function returned stops.
- * Outside the desktop host nothing happens at all.
+ * workspace's own request for the saved connection) has answered or a model is connected later;
+ * the function returned stops. Outside the desktop host nothing happens at all.
  */
 export function startHistorySync(connection: Promise<ModelConnection>, store: Store = useAppStore): () => void {
   if (!canKeepHistory()) return () => undefined;
   seen = store.getState().conversations;
+  begun = false;
+  listed = false;
+  early = store.getState().saveHistory ? listSaved({ limit: FIRST_LISTED }) : null;
   const unsubscribe = store.subscribe((state, before) => {
     if (applying) return;
     if (!state.isAuthenticated) {
@@ -280,9 +339,16 @@ export function startHistorySync(connection: Promise<ModelConnection>, store: St
       void loadMessages(store, state.activeConversationId);
     }
   });
-  void listConversations(store, connection);
+  const unsubscribeConnection = subscribeModelConnection((c) => connectionChanged(store, c.connected));
+  let stopped = false;
+  void connection.then((c) => {
+    if (!stopped) connectionChanged(store, c.connected);
+  });
   return () => {
+    stopped = true;
+    listing++;
     unsubscribe();
+    unsubscribeConnection();
     stopAllStreams();
   };
 }

@@ -129,12 +129,41 @@ void status(Context& cx, Call& call) {
   });
 }
 
+// A page of the list: `limit` conversations at most, after the conversation `after` names by
+// its change time and id. Both may be left out.
+bool list_page(Call& call, std::int64_t& limit, std::optional<ListCursor>& after) {
+  if (call.has("limit")) {
+    auto value = bounded(call, call.args(), "limit", "limit", max_index);
+    if (!value) return false;
+    limit = *value;
+  }
+  const json* cursor = nullptr;
+  if (!call.lookup(call.args(), "after", "after", ArgType::object, cursor)) return false;
+  if (cursor == nullptr) return true;
+  if (!call.only_known(*cursor, "after.", {"updatedAt", "id"})) return false;
+  auto updated_at = bounded(call, *cursor, "updatedAt", "after.updatedAt", max_time);
+  if (!updated_at) return false;
+  auto id = plain_id(call, *cursor, "id", "after.id");
+  if (!id) return false;
+  after = ListCursor{*updated_at, std::move(*id)};
+  return true;
+}
+
 void list(Context& cx, Call& call) {
-  if (!call.only_known({})) return;
+  if (!call.only_known({"limit", "after"})) return;
+  std::int64_t limit = 0;
+  std::optional<ListCursor> after;
+  if (!list_page(call, limit, after)) return;
   auto* history = service(cx, call);
   if (history == nullptr) return;
-  answer_later(*history, call, [](HistoryStore& store) {
-    auto heads = store.list();
+  // The page asks for the list together with the connection, before it knows whether a model is
+  // connected: without one the list is empty, and the file is neither read nor made.
+  if (cx.model == nullptr || !cx.model->status().connected()) {
+    call.resolve({{"ok", true}, {"conversations", json::array()}});
+    return;
+  }
+  answer_later(*history, call, [limit, after](HistoryStore& store) {
+    auto heads = store.list(limit, after);
     if (auto* error = std::get_if<HistoryError>(&heads)) return error_json(*error);
     json rows = json::array();
     for (const auto& h : std::get<std::vector<ConversationHead>>(heads)) {

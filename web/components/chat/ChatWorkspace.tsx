@@ -1,6 +1,6 @@
 "use client";
 
-import { useEffect } from "react";
+import { useLayoutEffect } from "react";
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
@@ -18,8 +18,9 @@ import { ToastStack } from "./ToastStack";
  */
 export default function ChatWorkspace() {
   // The saved connection decides between real and placeholder replies from the first message
-  // on; in connected mode, the saved conversations come back and every change is kept.
-  useEffect(() => startHistorySync(refreshModelConnection()), []);
+  // on; in connected mode, the saved conversations come back and every change is kept. Asked
+  // before the workspace is first painted rather than after, so that the host answers meanwhile.
+  useLayoutEffect(() => startHistorySync(refreshModelConnection()), []);
   const isSettingsOpen = useAppStore((state) => state.isSettingsOpen);
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
   const narrow = useIsNarrow();

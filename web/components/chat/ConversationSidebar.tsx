@@ -5,10 +5,8 @@ import { AnimatePresence, motion } from "motion/react";
 import { useCallback, useDeferredValue, useRef, useState } from "react";
 import { Logo } from "@/components/host/Logo";
 import { useFocusLayer } from "@/hooks/useFocusLayer";
-import { useListedConversations } from "@/hooks/useListedConversations";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { useTranslation } from "@/i18n";
-import { groupConversations } from "@/lib/groupConversations";
 import { cn } from "@/lib/utils";
 import { useAppStore } from "@/store";
 import { BetaBadge } from "./BetaBadge";
@@ -29,8 +27,6 @@ const PANEL_SPRING = { type: "spring", stiffness: 300, damping: 30 } as const;
 export function ConversationSidebar() {
   const { t } = useTranslation();
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
-  const conversations = useListedConversations();
-  const activeConversationId = useAppStore((state) => state.activeConversationId);
   const toggleSidebar = useAppStore((state) => state.toggleSidebar);
   const setSidebarOpen = useAppStore((state) => state.setSidebarOpen);
   const deleteConversation = useAppStore((state) => state.deleteConversation);
@@ -48,7 +44,6 @@ export function ConversationSidebar() {
   // The field shows each keystroke at once and the list follows in a background render,
   // so typing stays quick even when a keystroke brings back hundreds of rows.
   const deferredQuery = useDeferredValue(searchQuery);
-  const groups = groupConversations(conversations, deferredQuery);
 
   const openConversation = useCallback(
     (id: string) => {
@@ -150,8 +145,7 @@ export function ConversationSidebar() {
           </div>
 
           <ConversationList
-            groups={groups}
-            activeId={activeConversationId}
+            query={deferredQuery}
             rename={rename}
             t={t}
             onOpen={openConversation}

@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { useAppStore } from "@/store";
 
 export interface Rename {
@@ -52,5 +52,6 @@ export function useRename(): Rename {
 
   const cancel = useCallback(() => edit(null), [edit]);
 
-  return { editingId, editTitle, start, commit, cancel };
+  // One object while nothing changes, so that the list it is handed to is left alone.
+  return useMemo(() => ({ editingId, editTitle, start, commit, cancel }), [editingId, start, commit, cancel]);
 }

@@ -1,5 +1,5 @@
-// The sidebar with 1,000 conversations: what one search keystroke, one rename and one new
-// message cost, and how many rows render again for each.
+// The sidebar with 1,000 conversations, all of them drawn (scrolled through once): what one search
+// keystroke, one rename and one new message cost, and how many rows render again for each.
 //
 // The time of a change runs from the key press (or the store action) until the page has
 // handled it, React has rendered and committed, and the browser has worked out styles and
@@ -90,6 +90,20 @@ function loadConversations(page: Page): Promise<void> {
   );
 }
 
+/**
+ * The list draws the rows in view and more as it is scrolled down: scrolled to its end until
+ * every row is drawn, as after a reader went through all of them, then back to the top.
+ */
+function drawAllRows(page: Page): Promise<void> {
+  return page.getByTestId("conversation-list").evaluate(async (list, count) => {
+    while (list.querySelectorAll('[data-testid="sidebar-row"]').length < count) {
+      list.scrollTop = list.scrollHeight;
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
+    list.scrollTop = 0;
+  }, CONVERSATIONS);
+}
+
 class Bench {
   constructor(private readonly page: Page) {}
 
@@ -141,6 +155,7 @@ test(`sidebar with ${CONVERSATIONS} conversations`, async ({ page }) => {
   const chat = new ChatPage(page, en);
   await chat.signIn();
   await loadConversations(page);
+  await drawAllRows(page);
   await chat.rows.nth(CONVERSATIONS - 1).waitFor({ state: "attached" });
   await bench.rendersPer(0, async () => {});
 

@@ -261,7 +261,8 @@ test("rows render again only when what they show changes", async ({ page, store 
     const store = (window as unknown as Record<string, { getState(): { createConversation(): string } }>).__e2eAppStore;
     for (let i = 0; i < 50; i++) store.getState().createConversation();
   });
-  await expect(chat.rows).toHaveCount(50);
+  // Of a long list the rows in view are drawn, and more.
+  await expect(chat.rows.nth(15)).toBeAttached();
   const renders = () => page.evaluate((name) => (window as unknown as Record<string, { renders: number }>)[name].renders, ROW_RENDERS_GLOBAL);
   const ids = (await store.read("conversations")).map((c) => c.id);
   const rendersOf = async (step: () => Promise<void>) => {
@@ -273,10 +274,10 @@ test("rows render again only when what they show changes", async ({ page, store 
   expect(await rendersOf(() => chat.search.pressSequentially("ch"))).toBe(0);
   expect(await rendersOf(() => chat.search.fill(""))).toBe(0);
   expect(await rendersOf(() => store.act("addMessage", ids[10], "assistant", "A reply"))).toBe(0);
-  expect(await rendersOf(() => store.act("setActiveConversation", ids[20]))).toBe(2);
+  expect(await rendersOf(() => store.act("setActiveConversation", ids[15]))).toBe(2);
   // The renamed row comes back with its new title; no other row renders.
   const renamed = await rendersOf(async () => {
-    await chat.rows.nth(30).getByTitle(en.rename).click();
+    await chat.rows.nth(12).getByTitle(en.rename).click();
     await chat.renameField.fill("Renamed");
     await chat.renameField.press("Enter");
     await expect(chat.row("Renamed")).toHaveCount(1);
@@ -305,4 +306,35 @@ test("a streaming reply's pieces leave the sidebar alone; a new title draws it a
   expect(await rendersOf(() => store.act("patchMessage", id, reply, { content: "Part of it", isStreaming: false }), "Part of it")).toBe(0);
   expect(await rendersOf(() => store.act("renameConversation", id, "Renamed"), "Part of it")).toBe(1);
   await expect(chat.row("Renamed")).toHaveCount(1);
+});
+
+test("a long list draws the rows in view and more as it is scrolled to; a search looks through them all", async ({ page, store }) => {
+  const chat = await startSignedIn(page, store);
+  await page.evaluate(() => {
+    const store = (window as unknown as Record<string, { getState(): { createConversation(): string; renameConversation(id: string, title: string): void } }>).__e2eAppStore;
+    store.getState().renameConversation(store.getState().createConversation(), "Far down");
+    for (let i = 0; i < 299; i++) store.getState().createConversation();
+  });
+  const list = page.getByTestId("conversation-list");
+  await expect(chat.rows.first()).toBeVisible();
+  const drawn = await chat.rows.count();
+  expect(drawn).toBeLessThan(300);
+  // The view is filled: there is more to scroll to.
+  expect(await list.evaluate((e) => e.scrollHeight > e.clientHeight)).toBe(true);
+
+  await chat.search.fill("far");
+  await expect(chat.rowTitles).toHaveText(["Far down"]);
+  await chat.search.fill("");
+  await expect(chat.rows).toHaveCount(drawn);
+
+  // Scrolled to the end again and again, as a reader would, until the last row is there.
+  const rows = await list.evaluate(async (element) => {
+    for (let frames = 0; frames < 600 && !element.textContent?.includes("Far down"); frames++) {
+      element.scrollTop = element.scrollHeight;
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
+    return element.querySelectorAll('[data-testid="sidebar-row"]').length;
+  });
+  expect(rows).toBe(300);
+  await expect(chat.rowTitles.last()).toHaveText("Far down");
 });

@@ -9,7 +9,7 @@ import { fileURLToPath } from "node:url";
 import { report } from "../bench/report";
 import { test, expect } from "../e2e/webdriver/fixtures";
 import { BUILD_DIR, type Host } from "../e2e/webdriver/harness";
-import { exists, rowCount, signIn } from "../e2e/webdriver/workspace";
+import { conversationCount, exists, rowCount, signIn } from "../e2e/webdriver/workspace";
 
 const CONVERSATIONS = 50;
 // Messages sent in a row to one conversation before the next one is opened.
@@ -59,7 +59,15 @@ function sendFromPage(host: Host, total: number): Promise<number> {
       try {
         for (let m = page.soakSent ?? 0; m < total && performance.now() < deadline; m = page.soakSent!) {
           if (m % run === 0) {
-            document.querySelectorAll<HTMLElement>('[data-testid="sidebar-row"]')[(m / run) % conversations].click();
+            // The sidebar draws more rows as it is scrolled down to them.
+            const list = document.querySelector('[data-testid="conversation-list"]')!;
+            const rows = () => document.querySelectorAll<HTMLElement>('[data-testid="sidebar-row"]');
+            while (rows().length <= (m / run) % conversations) {
+              list.scrollTop = list.scrollHeight;
+              await frame();
+            }
+            // The row's first button opens it.
+            rows()[(m / run) % conversations].querySelector("button")!.click();
             await frame();
           }
           const text = `Message ${m}: how would you plan a week in ${["Riyadh", "Cairo", "Lisbon", "Osaka"][m % 4]}?`;
@@ -136,7 +144,7 @@ test("thousands of messages in 50 conversations, then cleared", async ({ host })
   const before = await memory(host);
   for (let made = 1; made <= CONVERSATIONS; made++) {
     await host.run(() => Array.from(document.querySelectorAll("button")).find((b) => b.textContent?.trim() === "New Chat")!.click());
-    await host.waitFor(async () => (await rowCount(host)) === made, { message: `conversation ${made}` });
+    await host.waitFor(async () => (await conversationCount(host)) === made, { message: `conversation ${made}` });
   }
 
   const peak = { ...before };
@@ -153,7 +161,7 @@ test("thousands of messages in 50 conversations, then cleared", async ({ host })
     }
   }
   report("soak: messages sent", MESSAGES, "messages", `${CONVERSATIONS} conversations, ${((Date.now() - started) / 1000).toFixed(0)} s`);
-  expect(await rowCount(host)).toBe(CONVERSATIONS);
+  expect(await conversationCount(host)).toBe(CONVERSATIONS);
 
   await clearAll(host);
   await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { groupConversations } from "@/lib/groupConversations";
+import { firstConversations, groupConversations } from "@/lib/groupConversations";
 import type { Conversation } from "@/store";
 
 const NOW = new Date(2026, 0, 5, 10, 0);
@@ -51,5 +51,24 @@ describe("groupConversations", () => {
 
   it("gives no group when nothing matches", () => {
     expect(groupConversations([conv("a", "Alpha", HOUR)], "zeta")).toEqual([]);
+  });
+});
+
+describe("firstConversations", () => {
+  // Today: a, b; Yesterday: c; Older: d, e.
+  const groups = () =>
+    groupConversations(
+      [conv("a", "A", HOUR), conv("b", "B", HOUR), conv("c", "C", 30 * HOUR), conv("d", "D", 40 * DAY), conv("e", "E", 41 * DAY)],
+      "",
+    );
+
+  it.each([
+    [0, []],
+    [1, [["Today", ["a"]]]],
+    [2, [["Today", ["a", "b"]]]],
+    [4, [["Today", ["a", "b"]], ["Yesterday", ["c"]], ["Older", ["d"]]]],
+    [99, [["Today", ["a", "b"]], ["Yesterday", ["c"]], ["Older", ["d", "e"]]]],
+  ])("keeps the first %i in their groups", (limit, shape) => {
+    expect(firstConversations(groups(), limit).map((g) => [g.label, g.conversations.map((c) => c.id)])).toEqual(shape);
   });
 });

@@ -1,10 +1,12 @@
 // What the workspace asks the host to keep in connected mode: each changed message once at its
 // place, a streaming reply at most every 2 s, edits dropping what followed, deletes and Clear All;
-// nothing without a connection or with the switch off, and nothing cleared by signing out.
+// conversations begun before a model was connected whole once it is; the saved list in two
+// pages; nothing without a connection or with the switch off, and nothing cleared by signing out.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { connectAndRemember, disconnectAndForget, refreshModelConnection } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
-import { STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
+import type { SavedConversation } from "@/lib/historyBridge";
+import { FIRST_LISTED, STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
 import { ar, en } from "@/i18n/translations";
 import { useAppStore } from "@/store";
 
@@ -21,19 +23,33 @@ let stop: () => void;
 /** A host that answers every history command at once, with `failure` when one is set. */
 let failure: { kind: string; message: string } | null = null;
 let movedAside: string | null = null;
+// What the host holds, the most recently changed first; listed a page at a time as asked.
+let saved: SavedConversation[] = [];
+// Called before the list's answer is given.
+let onList: ((args: Record<string, unknown> | undefined) => void) | null = null;
+
+function listed(args?: { limit?: number; after?: { id: string } }): SavedConversation[] {
+  const from = args?.after ? saved.findIndex((h) => h.id === args.after!.id) + 1 : 0;
+  return saved.slice(from, args?.limit ? from + args.limit : undefined);
+}
 function answeringBridge(connected: boolean): HostBridge {
+  // As the host: the list is empty while no model is connected.
+  let hostConnected = connected;
   return {
     windowLabel: "main",
     webviewLabel: "main",
     registerCallback: () => 0,
     unregisterCallback: () => false,
     call: async (command, args) => {
-      if (command === "model.status") return connected ? CONNECTED : { ...CONNECTED, connected: false, baseUrl: null, model: null };
-      if (command === "model.connect") return { ok: true, status: CONNECTED };
-      if (command === "model.disconnect") return { ...CONNECTED, connected: false, baseUrl: null, model: null };
+      if (command === "model.status") return hostConnected ? CONNECTED : { ...CONNECTED, connected: false, baseUrl: null, model: null };
+      if (command === "model.connect") return (hostConnected = true), { ok: true, status: CONNECTED };
+      if (command === "model.disconnect") return (hostConnected = false), { ...CONNECTED, connected: false, baseUrl: null, model: null };
       calls.push({ command, args });
       if (failure && command !== "history.list") return { ok: false, error: failure };
-      if (command === "history.list") return { ok: true, conversations: [], ...(movedAside ? { movedAside } : {}) };
+      if (command === "history.list") {
+        onList?.(args);
+        return { ok: true, conversations: hostConnected ? listed(args) : [], ...(movedAside ? { movedAside } : {}) };
+      }
       return { ok: true, found: true };
     },
   };
@@ -45,8 +61,12 @@ async function begin(connected: boolean): Promise<void> {
   if (connected) await connectAndRemember(CONNECTED.baseUrl, CONNECTED.model);
   else await disconnectAndForget();
   useAppStore.setState({ isAuthenticated: true, conversations: [], activeConversationId: null, saveHistory: true });
-  stop = startHistorySync(refreshModelConnection());
-  await vi.waitFor(() => expect(calls.some((c) => c.command === "history.list") || !connected).toBe(true));
+  const empty = useAppStore.getState().conversations;
+  const known = refreshModelConnection();
+  stop = startHistorySync(known);
+  await known;
+  // Connected, the saved list is put in, an empty one too.
+  if (connected) await vi.waitFor(() => expect(useAppStore.getState().conversations).not.toBe(empty));
   calls = [];
 }
 
@@ -61,6 +81,8 @@ const saves = () =>
 afterEach(() => {
   failure = null;
   movedAside = null;
+  saved = [];
+  onList = null;
   stop();
   vi.useRealTimers();
   delete (globalThis as { window?: unknown }).window;
@@ -194,4 +216,77 @@ it("keeps nothing without a connected model", async () => {
   s.deleteConversation(id);
   s.clearAllConversations();
   expect(calls).toEqual([]);
+});
+
+it("writes conversations begun before a model was connected whole once one is, and lists the saved ones", async () => {
+  await begin(false);
+  saved = [{ id: "kept", title: "From an earlier run", createdAt: 1, updatedAt: 2, messageCount: 3 }];
+  const s = useAppStore.getState();
+  const early = s.createConversation();
+  s.insertMessage(early, "user", "before");
+  s.insertMessage(early, "assistant", "a reply before");
+  const other = s.createConversation();
+  s.insertMessage(other, "user", "another");
+  s.createConversation(); // empty: nothing to keep
+  expect(calls).toEqual([]);
+
+  await connectAndRemember(CONNECTED.baseUrl, CONNECTED.model);
+  const written = () =>
+    calls
+      .filter((c) => c.command === "history.saveMessage")
+      .map((c) => [c.args!.conversationId, c.args!.index, (c.args!.message as { content: string }).content, c.args!.truncate]);
+  // The newest first, as the workspace lists them.
+  expect(written()).toEqual([
+    [other, 0, "another", true],
+    [early, 0, "before", false],
+    [early, 1, "a reply before", true],
+  ]);
+  await vi.waitFor(() => expect(useAppStore.getState().conversations.map((c) => c.id)).toContain("kept"));
+  expect(calls.filter((c) => c.command === "history.list")).toHaveLength(1);
+
+  // From then on, each change once; after a disconnection, the conversation is written whole again.
+  calls = [];
+  s.insertMessage(early, "user", "after");
+  expect(saves()).toEqual([[2, "user", "after", false]]);
+  await disconnectAndForget();
+  s.insertMessage(early, "assistant", "while disconnected");
+  calls = [];
+  await connectAndRemember(CONNECTED.baseUrl, CONNECTED.model);
+  expect(written().filter(([id]) => id === early).map(([, index, content]) => [index, content])).toEqual([
+    [0, "before"],
+    [1, "a reply before"],
+    [2, "after"],
+    [3, "while disconnected"],
+  ]);
+  expect(calls.some((c) => c.command === "history.list" || c.args?.conversationId === "kept")).toBe(false);
+});
+
+describe("the saved list", () => {
+  const heads = (count: number) =>
+    Array.from({ length: count }, (_, i) => ({ id: `c${i}`, title: `T${i}`, createdAt: 1, updatedAt: 10_000 - i, messageCount: 2 }));
+
+  it("comes as a first page, then the rest from where it ended, in order", async () => {
+    saved = heads(FIRST_LISTED + 5);
+    const asked: unknown[] = [];
+    onList = (args) => asked.push(args);
+    await begin(true);
+    await vi.waitFor(() => expect(useAppStore.getState().conversations).toHaveLength(FIRST_LISTED + 5));
+    expect(useAppStore.getState().conversations.map((c) => c.id)).toEqual(saved.map((h) => h.id));
+    const last = saved[FIRST_LISTED - 1];
+    expect(asked).toEqual([{ limit: FIRST_LISTED }, { after: { updatedAt: last.updatedAt, id: last.id } }]);
+  });
+
+  it("is not added to after Clear All", async () => {
+    saved = heads(FIRST_LISTED + 5);
+    let cleared = false;
+    onList = (args) => {
+      if (!args?.after) return;
+      useAppStore.getState().clearAllConversations();
+      cleared = true;
+    };
+    await begin(true);
+    await vi.waitFor(() => expect(cleared).toBe(true));
+    await whenSaved();
+    expect(useAppStore.getState().conversations).toEqual([]);
+  });
 });

@@ -1,8 +1,9 @@
 // Saved history of connected conversations in the real host, against the fake model server: the
-// conversations come back after the program is started again; the switch stops saving; Clear All
-// empties the file; and the file stays whole through SIGKILLs at random moments.
+// conversations come back after the program is started again, whole when begun before the model
+// was connected, and nothing is kept before; the switch stops saving; Clear All empties the file;
+// and the file stays whole through SIGKILLs at random moments.
 import { spawnSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { en } from "../../../i18n/translations";
 import { expect } from "./fixtures";
@@ -70,11 +71,14 @@ function repliesEnded(host: Host, count: number, what: string): Promise<unknown>
   );
 }
 
-test("connected conversations come back after a restart; the switch stops saving; Clear All empties the file", async ({ host, server }) => {
-  await connectModel(host, server);
+test("connected conversations come back after a restart, whole; the switch stops saving; Clear All empties the file", async ({ host, server }) => {
   await signIn(host);
+  // Without a model the placeholder answers, and nothing is kept: not even a file.
   await send(host, "مرحبا 🌴 first question");
   await repliesEnded(host, 2, "the first reply");
+  expect(existsSync(historyFile(host))).toBe(false);
+  // The next send finds the model connected: the conversation is kept from its beginning.
+  await connectModel(host, server);
   await send(host, "second `code` question");
   await repliesEnded(host, 4, "the second reply");
   await motionsDone(host);
@@ -83,6 +87,7 @@ test("connected conversations come back after a restart; the switch stops saving
     "the feedback kept",
   );
   await host.waitFor(() => savedRows(host).length === 4, { message: "the four messages in the file" });
+  const shown = (await conversations(host))[0].messages.map((m) => [m.role, m.content]);
 
   await host.restart();
   await signIn(host);
@@ -90,19 +95,11 @@ test("connected conversations come back after a restart; the switch stops saving
   expect((await conversations(host))[0].messages).toEqual([]); // loaded when opened, not before
   // A click aimed at a row still rising into place lands beside it.
   await motionsDone(host);
-  await clickUntil(host, '[data-testid="sidebar-row"] button', async () => (await storeRead(host, "activeConversationId")) !== null, "x").catch(() => {});
-  console.log("DEBUG", await storeRead(host, "activeConversationId"), JSON.stringify((await conversations(host)).map((c) => [c.id, c.messages.length])));
-  await new Promise((r) => setTimeout(r, 3000));
-  console.log("DEBUG2", await storeRead(host, "activeConversationId"), JSON.stringify((await conversations(host)).map((c) => [c.id, c.messages.length])), JSON.stringify(await host.call("history.load", {conversationId: (await conversations(host))[0].id})).slice(0, 200));
-  // A click aimed at a row still rising into place lands beside it.
-  await motionsDone(host);
   await clickUntil(host, '[data-testid="sidebar-row"] button', async () => (await conversations(host))[0].messages.length === 4, "the conversation opened");
-  expect((await conversations(host))[0].messages.map((m) => [m.role, m.content])).toEqual([
-    ["user", "مرحبا 🌴 first question"],
-    ["assistant", "مرحبا 🌴 first question"],
-    ["user", "second `code` question"],
-    ["assistant", "second `code` question"],
-  ]);
+  expect((await conversations(host))[0].messages.map((m) => [m.role, m.content])).toEqual(shown);
+  expect(shown.map(([role]) => role)).toEqual(["user", "assistant", "user", "assistant"]);
+  expect(shown[0][1]).toBe("مرحبا 🌴 first question");
+  expect(shown[3][1]).toBe("second `code` question");
   expect((await conversations(host))[0].messages[3].feedback).toBe("up");
 
   // The Data tab tells where the history is.

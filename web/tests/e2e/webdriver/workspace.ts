@@ -5,6 +5,8 @@ import { waitFor, type Host } from "./harness";
 export const exists = (host: Host, testId: string) =>
   host.run((id: string) => document.querySelector(`[data-testid="${id}"]`) !== null, testId);
 export const rowCount = (host: Host) => host.run(() => document.querySelectorAll('[data-testid="sidebar-row"]').length);
+/** How many conversations the workspace holds: a long list draws only its first rows until scrolled. */
+export const conversationCount = async (host: Host) => ((await storeRead(host, "conversations")) as unknown[]).length;
 
 /** How many events of a type the page has received, counted from the first call on. */
 const eventsSeen = (host: Host, type: "click" | "keydown") =>
