@@ -22,6 +22,9 @@ CMAKE_FLAGS = -DNAKHLORA_WEB_OUT=$(CURDIR)/web/out "-DNAKHLORA_INSTALLER=$(INSTA
 COMPILER_CACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The Windows build, cross-compiled with MinGW-w64 from what scripts/setup-windows installs.
+WINDOWS_DEPS := $(BUILD)/windows-deps
+WINDOWS_BUILD := $(BUILD)/windows
 # The Debian package: build/nakhlora-ai_<version>_<arch>.deb
 PACKAGE := $(BUILD)/$(shell source scripts/package-info && echo "$$deb_name")
 PACKAGE_FILES := scripts/make-package scripts/package-info packaging/linux/com.nakhlora.ai.desktop \
@@ -32,7 +35,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -path web/tests -prune -o -path web/test-results -prune -o -path web/playwright-report -prune \
                  -o -type f -print 2>/dev/null)
 
-.PHONY: all setup inputs host automation asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
+.PHONY: all setup setup-windows windows-build windows test-windows inputs host automation asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
         test-webdriver test-fuzz fuzz bench-tools bench bench-startup soak clean
 
 all: host
@@ -154,6 +157,20 @@ soak: automation
 STARTUP_ROUNDS ?= 5
 bench-startup: bench-tools
 	scripts/bench-startup $(BUILD) $(STARTUP_ROUNDS)
+
+# The Windows tool chain, the WebView2 SDK and the libraries' sources: only for the Windows build,
+# so that the Linux targets never wait for them.
+setup-windows:
+	@scripts/setup-windows
+
+windows-build: setup-windows
+	cmake -S host -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DNAKHLORA_WINDOWS_DEPS=$(WINDOWS_DEPS) $(COMPILER_CACHE) > /dev/null
+
+# The core's tests cross-built for Windows and run under Wine.
+test-windows: windows-build
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests
+	scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

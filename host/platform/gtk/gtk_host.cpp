@@ -184,7 +184,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   // After the services, so that it goes first: the replies it streams call back through them.
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
   // The saved history's file is opened on its thread by the first command that needs it.
-  HistoryThread history{HistoryStore::default_folder()};
+  HistoryThread history{std::string(g_get_user_data_dir()) + "/nakhlora-ai"};  // $XDG_DATA_HOME/nakhlora-ai
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model, &history);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
   // How a download ended goes to the pages, which tell the user in their language.
