@@ -63,9 +63,10 @@ inputs: setup
 	$(MAKE) --no-print-directory $(BUILD)/web.stamp $(WINDOW_ICON) $(if $(filter $(DEV_INSTALLER),$(INSTALLER)),$(DEV_INSTALLER))
 
 # The release programs and their window and server tests; the unit tests run in the sanitizer build.
+HOST_CONFIGURE = cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) \
+                 -DNAKHLORA_UNIT_TESTS=OFF $(CMAKE_FLAGS) > /dev/null
 host: inputs
-	cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) -DNAKHLORA_UNIT_TESTS=OFF \
-	  $(CMAKE_FLAGS) > /dev/null
+	$(HOST_CONFIGURE)
 	cmake --build $(BUILD)/host -j $(JOBS)
 
 # The release program with WebDriver automation, for the soak and the software-centre screenshot.
@@ -167,10 +168,20 @@ windows-build: setup-windows
 	cmake -S host -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DNAKHLORA_WINDOWS_DEPS=$(WINDOWS_DEPS) $(COMPILER_CACHE) > /dev/null
 
-# The core's tests cross-built for Windows and run under Wine.
-test-windows: windows-build
+# The Windows program, build/windows/nakhlora-ai.exe, with WebView2Loader.dll beside it; its bundle is
+# made by this machine's own bundlegen, from the same pages as the Linux program's.
+windows: inputs windows-build
+	$(HOST_CONFIGURE)
+	cmake --build $(BUILD)/host -j $(JOBS) --target bundlegen
+	cmake $(WINDOWS_BUILD) -DNAKHLORA_BUNDLEGEN=$(BUILD)/host/bundlegen $(CMAKE_FLAGS) > /dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target app
+
+# The core's tests cross-built for Windows and run under Wine, then the program's resources and
+# its start without a WebView2 runtime (Wine has none).
+test-windows: windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests
 	scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
+	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe
 
 clean:
 	rm -rf $(BUILD) web/out web/.next
