@@ -180,7 +180,7 @@ windows: inputs windows-build
 # its start without a WebView2 runtime (Wine has none).
 test-windows: windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests
-	scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
+	xvfb-run -a -s '-screen 0 1600x1000x24' scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
 	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe
 
 clean:

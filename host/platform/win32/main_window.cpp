@@ -119,7 +119,8 @@ HWND create_main_window(const WindowConfig& config, HINSTANCE instance, MainWind
   // What shows until the page paints.
   type.hbrBackground = CreateSolidBrush(colour(config.background));
   type.lpszClassName = window_class;
-  if (RegisterClassExW(&type) == 0) return nullptr;
+  // Registered once for the process; a later window reuses it.
+  if (RegisterClassExW(&type) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
 
   // The primary monitor's scale and work area place the window before it exists.
   const POINT origin{0, 0};

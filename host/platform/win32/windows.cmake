@@ -65,12 +65,13 @@ file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
 foreach(linux_only bundlegen connection_store graphics_device workers history_commands history_store_posix download_files)
   list(REMOVE_ITEM TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/${linux_only}_test.cpp)
 endforeach()
-# With the Windows layer's own rules that need no window.
+# With the Windows layer's own rules that need no web view, the main window's among them (on a
+# virtual display).
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*_test.cpp)
-add_executable(unit_tests ${TEST_SOURCES} ${WIN32_TEST_SOURCES} platform/win32/origin.cpp)
+add_executable(unit_tests ${TEST_SOURCES} ${WIN32_TEST_SOURCES} platform/win32/origin.cpp platform/win32/main_window.cpp)
 # GCC 12 warns of overlapping copies inside std::string's own inlined code (GCC bug 105329).
 target_compile_options(unit_tests PRIVATE ${WARNINGS} -Wno-restrict)
-target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main dwmapi user32 gdi32)
 target_compile_definitions(unit_tests PRIVATE NAKHLORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 set_target_properties(unit_tests PROPERTIES OUTPUT_NAME core_tests)
 
