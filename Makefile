@@ -25,6 +25,8 @@ export CCACHE_NOHASHDIR := 1
 # The Windows build, cross-compiled with MinGW-w64 from what scripts/setup-windows installs.
 WINDOWS_DEPS := $(BUILD)/windows-deps
 WINDOWS_BUILD := $(BUILD)/windows
+# The installer that carries the Windows program (which itself carries the development installer).
+WINDOWS_INSTALLER := $(WINDOWS_BUILD)/setup.exe
 # The Debian package: build/nakhlora-ai_<version>_<arch>.deb
 PACKAGE := $(BUILD)/$(shell source scripts/package-info && echo "$$deb_name")
 PACKAGE_FILES := scripts/make-package scripts/package-info packaging/linux/com.nakhlora.ai.desktop \
@@ -168,20 +170,24 @@ windows-build: setup-windows
 	cmake -S host -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DNAKHLORA_WINDOWS_DEPS=$(WINDOWS_DEPS) $(COMPILER_CACHE) > /dev/null
 
-# The Windows program, build/windows/nakhlora-ai.exe, with WebView2Loader.dll beside it; its bundle is
-# made by this machine's own bundlegen, from the same pages as the Linux program's.
+# The Windows program, build/windows/nakhlora-ai.exe, with WebView2Loader.dll beside it, and the
+# installer that carries both, build/windows/setup.exe. The program's bundle is made by this
+# machine's own bundlegen, from the same pages as the Linux program's.
 windows: inputs windows-build
 	$(HOST_CONFIGURE)
 	cmake --build $(BUILD)/host -j $(JOBS) --target bundlegen
 	cmake $(WINDOWS_BUILD) -DNAKHLORA_BUNDLEGEN=$(BUILD)/host/bundlegen $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target app
+	rm -rf $(WINDOWS_BUILD)/stage && mkdir -p $(WINDOWS_BUILD)/stage
+	cp $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll $(WINDOWS_BUILD)/stage/
+	scripts/make-installer $(WINDOWS_INSTALLER) $(WINDOWS_BUILD)/stage
 
-# The core's tests cross-built for Windows and run under Wine, then the program's resources and
-# its start without a WebView2 runtime (Wine has none).
+# The core's tests cross-built for Windows and run under Wine, then the program's resources, its
+# start without a WebView2 runtime (Wine has none) and its installer.
 test-windows: windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests
 	xvfb-run -a -s '-screen 0 1600x1000x24' scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
-	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe
+	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_INSTALLER)
 
 clean:
 	rm -rf $(BUILD) web/out web/.next
