@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shellscalingapi.h>
 
+#include "platform/win32/channel_messages.hpp"
 #include "platform/win32/webview2_runtime.hpp"
 #include "platform/win32/wide_text.hpp"
 
@@ -191,11 +192,8 @@ void Win32HostServices::request_notification_permission(std::function<void(Permi
 }
 
 void Win32HostServices::run_callback(const std::string&, std::uint64_t callback, const nlohmann::json& argument) {
-  // The channel script hands it to the bridge's hidden member; the payload travels as data, never
-  // as script text.
-  const nlohmann::json message = {
-      {"callback", callback}, {"payload", argument.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}};
-  view_->PostWebMessageAsJson(to_wide(message.dump()).c_str());
+  // The channel script hands it to the bridge's hidden member (scripts/webview2_channel.js).
+  view_->PostWebMessageAsJson(to_wide(channel_callback(callback, argument)).c_str());
 }
 
 }  // namespace nakhlora::win32
