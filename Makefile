@@ -182,11 +182,13 @@ windows: inputs windows-build
 	cp $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll $(WINDOWS_BUILD)/stage/
 	scripts/make-installer $(WINDOWS_INSTALLER) $(WINDOWS_BUILD)/stage
 
-# The core's tests cross-built for Windows and run under Wine, then the program's resources, its
-# start without a WebView2 runtime (Wine has none) and its installer.
+# The core's tests cross-built for Windows and run under Wine, the program's own bundle read back
+# there, then the program's resources, its start without a WebView2 runtime (Wine has none) and its
+# installer.
 test-windows: windows
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests program_bundle_tests
 	xvfb-run -a -s '-screen 0 1600x1000x24' scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
+	scripts/run-wine $(WINDOWS_BUILD)/program_bundle_tests.exe
 	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_INSTALLER)
 
 clean:

@@ -3,7 +3,8 @@
 # NAKHLORA_WINDOWS_DEPS. The tests run under Wine (make test-windows); those of the GLib glue, the
 # GTK host and the POSIX file modules stay in the Linux build.
 set(NAKHLORA_WINDOWS_DEPS "${CMAKE_CURRENT_SOURCE_DIR}/../build/windows-deps" CACHE PATH "scripts/setup-windows' folder")
-set(WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# GCC 12 warns of overlapping copies inside std::string's own inlined code (GCC bug 105329).
+set(WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-restrict)
 # Windows 10's API (IdnToAscii, per-monitor DPI awareness); wide-character Win32 functions.
 # gmtime_r and localtime_r, as on POSIX systems.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
@@ -70,8 +71,7 @@ endforeach()
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*_test.cpp)
 add_executable(unit_tests ${TEST_SOURCES} ${WIN32_TEST_SOURCES} platform/win32/origin.cpp platform/win32/main_window.cpp
   platform/win32/channel_messages.cpp)
-# GCC 12 warns of overlapping copies inside std::string's own inlined code (GCC bug 105329).
-target_compile_options(unit_tests PRIVATE ${WARNINGS} -Wno-restrict)
+target_compile_options(unit_tests PRIVATE ${WARNINGS})
 target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main dwmapi user32 gdi32)
 target_compile_definitions(unit_tests PRIVATE NAKHLORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 set_target_properties(unit_tests PROPERTIES OUTPUT_NAME core_tests)
@@ -118,6 +118,13 @@ if(NAKHLORA_BUNDLEGEN)
   # The loader library is not linked in (its static form needs Microsoft's C runtime): it goes
   # beside the program.
   set_target_properties(app PROPERTIES OUTPUT_NAME nakhlora-ai RUNTIME_OUTPUT_DIRECTORY ${NAKHLORA_BIN_DIR})
+  # The program's own bundle read back on Windows (under Wine), against the files it was made from.
+  add_executable(program_bundle_tests tests/win32/program_bundle.cpp platform/win32/origin.cpp)
+  target_compile_options(program_bundle_tests PRIVATE ${WARNINGS})
+  target_link_libraries(program_bundle_tests PRIVATE nakhlora_bundle GTest::gtest_main)
+  target_compile_definitions(program_bundle_tests PRIVATE NAKHLORA_WEB_OUT="${NAKHLORA_WEB_OUT}"
+    NAKHLORA_INSTALLER="${NAKHLORA_INSTALLER}")
+
   add_custom_command(TARGET app POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SDK_DIR}/x64/WebView2Loader.dll ${NAKHLORA_BIN_DIR}/WebView2Loader.dll)
 endif()
