@@ -12,7 +12,7 @@
 #include "core/protocol.hpp"
 #include "platform/glib/contained.hpp"
 #include "platform/glib/graphics_device.hpp"
-#include "platform/glib/history_thread.hpp"
+#include "platform/history_thread.hpp"
 #include "platform/glib/model_service_glib.hpp"
 #include "platform/glib/owned_signal_data.hpp"
 #include "platform/glib/startup_marks.hpp"

@@ -16,6 +16,7 @@
 #include "platform/host.hpp"
 #include "platform/win32/app_scheme.hpp"
 #include "platform/win32/bridge_channel.hpp"
+#include "platform/history_thread.hpp"
 #include "platform/win32/com_handler.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/navigation.hpp"
@@ -31,12 +32,11 @@ namespace {
 
 using namespace win32;
 
-// The web view cannot run without a folder of its own: %LOCALAPPDATA%\<identifier>\WebView2.
-// Nothing of the program's own goes there.
-std::optional<std::wstring> web_view_data_folder(std::string_view identifier) {
+// The user's local application-data folder, where GLib puts the Linux program's data folder too.
+std::optional<std::wstring> local_app_data() {
   wchar_t* local = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local))) return std::nullopt;
-  std::wstring folder = std::wstring(local) + L"\\" + to_wide(identifier) + L"\\WebView2";
+  std::wstring folder(local);
   CoTaskMemFree(local);
   return folder;
 }
@@ -63,6 +63,7 @@ struct Session {
   std::unique_ptr<AppScheme> scheme;
   std::unique_ptr<NavigationRules> navigation;
   std::unique_ptr<Win32HostServices> services;
+  std::unique_ptr<HistoryThread> history;
   std::unique_ptr<Bridge> bridge;
   std::unique_ptr<BridgeChannel> channel;
   std::optional<std::string> failure;
@@ -94,10 +95,10 @@ struct Session {
     navigation = std::make_unique<NavigationRules>(view.get());
     services = std::make_unique<Win32HostServices>(window, controller.get(), config, runtime_version);
     const std::string label(main.label);
-    // No connected mode and no saved history in this program yet: the bridge answers those
-    // families as not carried out.
+    // No connected mode in this program yet: the bridge answers that family as not carried out.
     install_page_scripts(view.get(), builder, *key, label, label, [this, label, page = std::string(main.page)] {
-      bridge = std::make_unique<Bridge>(std::move(*key), make_app_acl(), context.config, *services, nullptr, nullptr);
+      bridge = std::make_unique<Bridge>(std::move(*key), make_app_acl(), context.config, *services, nullptr,
+                                        history.get());
       channel = std::make_unique<BridgeChannel>(view.get(), *bridge, label, label);
       view->Navigate(to_wide(std::string(app_origin) + "/" + page).c_str());
     });
@@ -116,8 +117,12 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   Session session(builder, context, *runtime.version);
   if (!session.key) return "cannot draw the bridge key from the system's random source";
   session.protocol = std::make_shared<const AppProtocol>(context.bundle, context.config.csp, std::string(app_origin));
-  const auto folder = web_view_data_folder(context.config.identifier);
-  if (!folder) return "cannot find the local application-data folder";
+  const auto local = local_app_data();
+  if (!local) return "cannot find the local application-data folder";
+  // The web view cannot run without a folder of its own; nothing of the program's own goes there.
+  const std::wstring web_view_folder = *local + L"\\" + to_wide(context.config.identifier) + L"\\WebView2";
+  // The saved history's file is opened on its thread by the first command that needs it.
+  session.history = std::make_unique<HistoryThread>(to_utf8(*local) + "\\nakhlora-ai");
 
   MainWindowEvents events;
   events.resized = [&session](const RECT& client) {
@@ -129,7 +134,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   if (session.window == nullptr) return "cannot create the main window: " + error_text(HRESULT_FROM_WIN32(GetLastError()));
 
   const HRESULT started = CreateCoreWebView2EnvironmentWithOptions(
-      nullptr, folder->c_str(), nullptr,
+      nullptr, web_view_folder.c_str(), nullptr,
       handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [&session](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
@@ -169,6 +174,8 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
     DispatchMessageW(&message);
   }
   session.window = nullptr;
+  // The saves asked for are written before the program ends.
+  session.history->drain();
   session.channel.reset();
   session.bridge.reset();
   session.services.reset();

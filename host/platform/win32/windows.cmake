@@ -63,14 +63,14 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
 # Tests of the GLib glue, of bundlegen (a build tool that runs on the build machine) and of the
 # POSIX file modules.
-foreach(linux_only bundlegen connection_store graphics_device workers history_commands history_store_posix download_files)
+foreach(linux_only bundlegen connection_store graphics_device workers history_store_posix download_files)
   list(REMOVE_ITEM TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/${linux_only}_test.cpp)
 endforeach()
 # With the Windows layer's own rules that need no web view, the main window's among them (on a
 # virtual display).
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*_test.cpp)
 add_executable(unit_tests ${TEST_SOURCES} ${WIN32_TEST_SOURCES} platform/win32/origin.cpp platform/win32/main_window.cpp
-  platform/win32/channel_messages.cpp)
+  platform/win32/channel_messages.cpp platform/win32/history_thread.cpp platform/history_queue.cpp)
 target_compile_options(unit_tests PRIVATE ${WARNINGS})
 target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main dwmapi user32 gdi32)
 target_compile_definitions(unit_tests PRIVATE NAKHLORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -95,10 +95,10 @@ if(NAKHLORA_BUNDLEGEN)
 
   file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/*.cpp)
   # The core's own parts are in the core library already.
-  foreach(core_part system_text files wide_text random_bytes origin channel_messages)
+  foreach(core_part system_text files wide_text random_bytes)
     list(REMOVE_ITEM WIN32_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/${core_part}.cpp)
   endforeach()
-  add_library(nakhlora_win32 STATIC ${WIN32_SOURCES} platform/win32/origin.cpp platform/win32/channel_messages.cpp)
+  add_library(nakhlora_win32 STATIC ${WIN32_SOURCES} platform/history_queue.cpp)
   target_include_directories(nakhlora_win32 SYSTEM PUBLIC ${SDK_DIR}/include)
   target_compile_options(nakhlora_win32 PRIVATE ${WARNINGS})
   target_link_libraries(nakhlora_win32 PUBLIC nakhlora_core nakhlora_page_scripts
