@@ -22,6 +22,11 @@ CMAKE_FLAGS = -DNAKHLORA_WEB_OUT=$(CURDIR)/web/out "-DNAKHLORA_INSTALLER=$(INSTA
 COMPILER_CACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The Windows build, cross-compiled with MinGW-w64 from what scripts/setup-windows installs.
+WINDOWS_DEPS := $(BUILD)/windows-deps
+WINDOWS_BUILD := $(BUILD)/windows
+# The installer that carries the Windows program (which itself carries the development installer).
+WINDOWS_INSTALLER := $(WINDOWS_BUILD)/setup.exe
 # The Debian package: build/nakhlora-ai_<version>_<arch>.deb
 PACKAGE := $(BUILD)/$(shell source scripts/package-info && echo "$$deb_name")
 PACKAGE_FILES := scripts/make-package scripts/package-info packaging/linux/com.nakhlora.ai.desktop \
@@ -32,7 +37,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -path web/tests -prune -o -path web/test-results -prune -o -path web/playwright-report -prune \
                  -o -type f -print 2>/dev/null)
 
-.PHONY: all setup inputs host automation asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
+.PHONY: all setup setup-windows windows-build windows test-windows inputs host automation asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
         test-webdriver test-fuzz fuzz bench-tools bench bench-startup soak clean
 
 all: host
@@ -60,9 +65,10 @@ inputs: setup
 	$(MAKE) --no-print-directory $(BUILD)/web.stamp $(WINDOW_ICON) $(if $(filter $(DEV_INSTALLER),$(INSTALLER)),$(DEV_INSTALLER))
 
 # The release programs and their window and server tests; the unit tests run in the sanitizer build.
+HOST_CONFIGURE = cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) \
+                 -DNAKHLORA_UNIT_TESTS=OFF $(CMAKE_FLAGS) > /dev/null
 host: inputs
-	cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) -DNAKHLORA_UNIT_TESTS=OFF \
-	  $(CMAKE_FLAGS) > /dev/null
+	$(HOST_CONFIGURE)
 	cmake --build $(BUILD)/host -j $(JOBS)
 
 # The release program with WebDriver automation, for the soak and the software-centre screenshot.
@@ -154,6 +160,36 @@ soak: automation
 STARTUP_ROUNDS ?= 5
 bench-startup: bench-tools
 	scripts/bench-startup $(BUILD) $(STARTUP_ROUNDS)
+
+# The Windows tool chain, the WebView2 SDK and the libraries' sources: only for the Windows build,
+# so that the Linux targets never wait for them.
+setup-windows:
+	@scripts/setup-windows
+
+windows-build: setup-windows
+	cmake -S host -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DNAKHLORA_WINDOWS_DEPS=$(WINDOWS_DEPS) $(COMPILER_CACHE) > /dev/null
+
+# The Windows program, build/windows/nakhlora-ai.exe, with WebView2Loader.dll beside it, and the
+# installer that carries both, build/windows/setup.exe. The program's bundle is made by this
+# machine's own bundlegen, from the same pages as the Linux program's.
+windows: inputs windows-build
+	$(HOST_CONFIGURE)
+	cmake --build $(BUILD)/host -j $(JOBS) --target bundlegen
+	cmake $(WINDOWS_BUILD) -DNAKHLORA_BUNDLEGEN=$(BUILD)/host/bundlegen $(CMAKE_FLAGS) > /dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target app
+	rm -rf $(WINDOWS_BUILD)/stage && mkdir -p $(WINDOWS_BUILD)/stage
+	cp $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll $(WINDOWS_BUILD)/stage/
+	scripts/make-installer $(WINDOWS_INSTALLER) $(WINDOWS_BUILD)/stage
+
+# The core's tests cross-built for Windows and run under Wine, the program's own bundle read back
+# there, then the program's resources, its start without a WebView2 runtime (Wine has none) and its
+# installer.
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests program_bundle_tests
+	xvfb-run -a -s '-screen 0 1600x1000x24' scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
+	scripts/run-wine $(WINDOWS_BUILD)/program_bundle_tests.exe
+	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_INSTALLER)
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

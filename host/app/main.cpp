@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/context.hpp"
-#include "platform/glib/startup_marks.hpp"
+#include "platform/startup_marks.hpp"
 #include "platform/host.hpp"
 
 using namespace nakhlora;

@@ -1,7 +1,5 @@
 #include "core/acl.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 
 #include "core/commands/command.hpp"
@@ -9,10 +7,43 @@
 namespace nakhlora {
 namespace {
 
+// The length of the UTF-8 character at `at`; a stray byte counts as one.
+std::size_t character_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(length, text.size() - at);
+}
+
+// `*` stands for any run of characters, `?` for one character; everything else for itself.
+bool glob_match(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      t += character_length(text, t);
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      // The last `*` takes one more character, and matching goes on after it.
+      p = star + 1;
+      resume += character_length(text, resume);
+      t = resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 bool glob_matches(const std::vector<std::string>& patterns, const std::string& text) {
-  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
-    return g_pattern_match_simple(pattern.c_str(), text.c_str()) != FALSE;
-  });
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& pattern) { return glob_match(pattern, text); });
 }
 
 void add_missing(std::vector<std::string>& to, const std::vector<std::string>& from) {

@@ -1,8 +1,8 @@
 #include "core/attached_files.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
+
+#include "core/utf8.hpp"
 
 namespace nakhlora {
 
@@ -21,9 +21,7 @@ std::size_t longest_backtick_run(std::string_view text) {
 // A name is one line of text: line breaks in it would make its own lines in the message.
 std::string name_line(std::string_view name) {
   if (name.empty()) return {};
-  gchar* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
-  std::string line(valid);
-  g_free(valid);
+  std::string line = make_valid_utf8(name);
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
   }
@@ -40,7 +38,7 @@ std::variant<std::string, AttachmentError> message_with_files(std::string_view t
       return AttachmentError{file.name, AttachmentError::Reason::too_large};
     }
     // NUL bytes fail as well: they mark a binary file.
-    if (!g_utf8_validate(file.content.data(), static_cast<gssize>(file.content.size()), nullptr)) {
+    if (!is_valid_utf8(file.content)) {
       return AttachmentError{file.name, AttachmentError::Reason::not_utf8};
     }
     const std::string fence(std::max<std::size_t>(3, longest_backtick_run(file.content) + 1), '`');

@@ -16,13 +16,10 @@ struct Bridge::State {
 
 Bridge::Bridge(BridgeKey key, Acl acl, const AppConfig& config, HostServices& host, ModelService* model,
                HistoryService* history) {
-  std::string pattern(config.link_open_pattern);
-  GRegex* regex = g_regex_new(pattern.c_str(), static_cast<GRegexCompileFlags>(0),
-                              static_cast<GRegexMatchFlags>(0), nullptr);
   state_ = std::unique_ptr<State>(new State{
       std::move(key), std::move(acl),
       commands::Context{host, std::string(config.product_name), std::string(config.version),
-                        std::string(config.identifier), std::unique_ptr<GRegex, commands::Context::RegexUnref>(regex),
+                        std::string(config.identifier), TextPattern::compile(std::string(config.link_open_pattern)),
                         {}, model, history}});
 }
 

@@ -1,9 +1,8 @@
 #include "core/bridge_key.hpp"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
+
+#include "core/random_bytes.hpp"
 
 namespace nakhlora {
 
@@ -13,15 +12,7 @@ constexpr std::size_t key_bytes = 32;
 
 std::optional<BridgeKey> BridgeKey::generate() {
   std::array<unsigned char, key_bytes> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  if (!fill_random(bytes)) return std::nullopt;
   static constexpr char digits[] = "0123456789abcdef";
   std::string text;
   text.reserve(bytes.size() * 2);

@@ -1,15 +1,11 @@
 #include "core/history_store.hpp"
 
-#include <fcntl.h>
-#include <glib.h>
-#include <glib/gstdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "core/files.hpp"
 
 namespace nakhlora {
 
@@ -92,11 +88,6 @@ std::string utc_stamp() {
   return text;
 }
 
-std::uint64_t file_size(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
 }  // namespace
 
 std::string_view history_error_kind_name(HistoryError::Kind kind) {
@@ -129,13 +120,9 @@ struct HistoryStore::Statements {
 };
 
 HistoryStore::HistoryStore(std::string folder)
-    : folder_(std::move(folder)), path_(folder_ + G_DIR_SEPARATOR_S + std::string(file_name)) {}
+    : folder_(std::move(folder)), path_(folder_ + "/" + std::string(file_name)) {}
 
 HistoryStore::~HistoryStore() { close(); }
-
-std::string HistoryStore::default_folder() {
-  return std::string(g_get_user_data_dir()) + G_DIR_SEPARATOR_S "nakhlora-ai";
-}
 
 void HistoryStore::close() {
   delete statements_;
@@ -158,9 +145,9 @@ HistoryError HistoryStore::fail(int code, std::string_view doing) {
     // is rebuilt from the log.
     close();
     const std::string aside = path_ + ".damaged-" + utc_stamp();
-    if (std::rename(path_.c_str(), aside.c_str()) == 0) {
-      std::rename((path_ + "-wal").c_str(), (aside + "-wal").c_str());
-      g_unlink((path_ + "-shm").c_str());
+    if (rename_file(path_, aside) == 0) {
+      rename_file(path_ + "-wal", aside + "-wal");
+      remove_file(path_ + "-shm");
       moved_aside_ = aside;
       message += " (moved to " + aside + ")";
     }
@@ -168,7 +155,7 @@ HistoryError HistoryStore::fail(int code, std::string_view doing) {
   }
   // A write the disk refused: SQLite tells a full disk apart only when part of the write went
   // through, so a refused one (a file-size limit, a quota) reads as a failed write.
-  if (primary == SQLITE_FULL || code == SQLITE_IOERR_WRITE || system == ENOSPC || system == EFBIG || system == EDQUOT) {
+  if (primary == SQLITE_FULL || code == SQLITE_IOERR_WRITE || is_disk_full_error(system)) {
     return {HistoryError::Kind::full, message};
   }
   if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH) {
@@ -194,17 +181,14 @@ HistoryOutcome HistoryStore::open() {
 }
 
 HistoryOutcome HistoryStore::open_file() {
-  if (g_mkdir_with_parents(folder_.c_str(), 0700) != 0) {
+  if (make_folders(folder_, 0700) != 0) {
     return HistoryError{HistoryError::Kind::unavailable, "cannot make " + folder_ + ": " + std::strerror(errno)};
   }
   // Made by hand so that it is the user's only from the start; SQLite gives its log and index
   // the file's own mode.
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
+  if (create_private_file(path_) != 0) {
     return HistoryError{HistoryError::Kind::unavailable, "cannot open " + path_ + ": " + std::strerror(errno)};
   }
-  ::fchmod(fd, 0600);
-  ::close(fd);
 
   int code = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (code != SQLITE_OK) {

@@ -69,9 +69,6 @@ class HistoryStore {
   HistoryStore(const HistoryStore&) = delete;
   HistoryStore& operator=(const HistoryStore&) = delete;
 
-  // $XDG_DATA_HOME/nakhlora-ai
-  static std::string default_folder();
-
   const std::string& folder() const { return folder_; }
   const std::string& path() const { return path_; }
 

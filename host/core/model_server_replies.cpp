@@ -1,11 +1,10 @@
 #include "core/model_server_replies.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 
 #include "core/json_text.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace nakhlora {
 
@@ -22,9 +21,7 @@ constexpr std::string_view ellipsis = "…";
 std::string bounded(std::string_view text) {
   text = trim_space(text);
   if (text.empty()) return {};
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result(valid);
-  g_free(valid);
+  std::string result = make_valid_utf8(text);
   if (result.size() <= max_error_message_bytes) return result;
   std::size_t cut = max_error_message_bytes - ellipsis.size();
   while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80) --cut;

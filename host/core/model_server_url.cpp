@@ -1,11 +1,10 @@
 #include "core/model_server_url.hpp"
 
-#include <gio/gio.h>
-#include <glib.h>
-
 #include <algorithm>
-#include <memory>
+
+#include "core/system_text.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace nakhlora {
 
@@ -14,28 +13,12 @@ namespace {
 // Far above any real server's address, and short enough to show in the settings.
 constexpr std::size_t max_url_length = 2048;
 
-struct UriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriPtr = std::unique_ptr<GUri, UriUnref>;
-
-// ENCODED keeps the path's own %-escapes as they are, so that the base is the address typed.
-UriPtr parse(const std::string& text) {
-  return UriPtr(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr));
-}
-
 bool has_bad_character(std::string_view text) {
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return true;
+  if (!is_valid_utf8(text)) return true;
   return std::any_of(text.begin(), text.end(), [](char c) {
     auto byte = static_cast<unsigned char>(c);
     return byte <= 0x20 || byte == 0x7f;
   });
-}
-
-std::string lower_ascii(const char* text) {
-  std::string lower(text);
-  for (char& c : lower) c = g_ascii_tolower(c);
-  return lower;
 }
 
 }  // namespace
@@ -67,29 +50,26 @@ std::variant<std::string, BaseUrlError> normalise_base_url(std::string_view text
 
   const std::size_t scheme_end = trimmed.find("://");
   if (scheme_end == std::string_view::npos) return BaseUrlError::no_scheme;
-  const UriPtr uri = parse(std::string(trimmed));
+  // The path's own %-escapes stay as they are, so that the base is the address typed.
+  const auto uri = parse_uri(std::string(trimmed));
   if (!uri) return BaseUrlError::not_a_url;
-  const std::string scheme = lower_ascii(g_uri_get_scheme(uri.get()));
+  const std::string scheme = ascii_lower(uri->scheme);
   if (scheme != "http" && scheme != "https") return BaseUrlError::bad_scheme;
   // Empty parts count too: "http://@host" and "host/?" are typos at best.
-  if (g_uri_get_userinfo(uri.get()) != nullptr) return BaseUrlError::has_userinfo;
-  if (g_uri_get_query(uri.get()) != nullptr) return BaseUrlError::has_query;
-  if (g_uri_get_fragment(uri.get()) != nullptr) return BaseUrlError::has_fragment;
-  const char* host = g_uri_get_host(uri.get());
-  if (host == nullptr || *host == '\0') return BaseUrlError::no_host;
-  // GLib decodes %-escapes in the host even when asked to keep them: a host typed with escapes
-  // (a zone index, or a character a host cannot hold) is refused as typed.
+  if (uri->userinfo) return BaseUrlError::has_userinfo;
+  if (uri->query) return BaseUrlError::has_query;
+  if (uri->fragment) return BaseUrlError::has_fragment;
+  if (!uri->host || uri->host->empty()) return BaseUrlError::no_host;
+  // The host comes with its %-escapes decoded: a host typed with escapes (a zone index, or a
+  // character a host cannot hold) is refused as typed.
   const std::string_view authority = trimmed.substr(scheme_end + 3);
   if (authority.substr(0, authority.find_first_of("/?#")).find('%') != std::string_view::npos) return BaseUrlError::bad_host;
-  if (g_uri_get_port(uri.get()) == 0) return BaseUrlError::bad_port;
+  if (uri->port == 0) return BaseUrlError::bad_port;
 
-  std::string_view path = g_uri_get_path(uri.get());
+  std::string_view path = uri->path;
   while (path.ends_with('/')) path.remove_suffix(1);
   const std::string base_path = path.empty() ? std::string("/v1") : std::string(path);
-  gchar* joined = g_uri_join(G_URI_FLAGS_ENCODED, scheme.c_str(), nullptr, lower_ascii(host).c_str(),
-                             g_uri_get_port(uri.get()), base_path.c_str(), nullptr, nullptr);
-  std::string result(joined);
-  g_free(joined);
+  std::string result = join_uri(scheme, ascii_lower(*uri->host), uri->port, base_path);
   // Non-ASCII host names come back in their ASCII form, which can be longer than what was typed.
   if (result.size() > max_url_length) return BaseUrlError::too_long;
   return result;
@@ -100,15 +80,11 @@ std::string chat_completions_url(std::string_view base_url) { return std::string
 std::string models_url(std::string_view base_url) { return std::string(base_url) + "/models"; }
 
 bool is_loopback_url(std::string_view base_url) {
-  const UriPtr uri = parse(std::string(base_url));
-  if (!uri || g_uri_get_host(uri.get()) == nullptr) return false;
-  const std::string host = lower_ascii(g_uri_get_host(uri.get()));
+  const auto uri = parse_uri(std::string(base_url));
+  if (!uri || !uri->host) return false;
+  const std::string host = ascii_lower(*uri->host);
   if (host == "localhost" || host == "localhost.") return true;
-  GInetAddress* address = g_inet_address_new_from_string(host.c_str());
-  if (address == nullptr) return false;
-  const bool loopback = g_inet_address_get_is_loopback(address);
-  g_object_unref(address);
-  return loopback;
+  return is_loopback_address(host);
 }
 
 }  // namespace nakhlora

@@ -1,46 +1,20 @@
 #include "core/protocol.hpp"
 
-#include <glib.h>
-
 #include <array>
 #include <cstring>
 
 #include "core/csp.hpp"
 #include "core/mime.hpp"
+#include "core/percent.hpp"
+#include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace nakhlora {
 
 namespace {
 
-std::string percent_decode(std::string_view text) {
-  // g_uri_unescape_bytes keeps NUL bytes and refuses malformed escapes; a malformed escape is
-  // then taken literally, as browsers do.
-  GBytes* bytes = g_uri_unescape_bytes(std::string(text).c_str(), static_cast<gssize>(text.size()), nullptr, nullptr);
-  if (bytes == nullptr) return std::string(text);
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string decoded(data == nullptr ? "" : data, size);
-  g_bytes_unref(bytes);
-  return decoded;
-}
-
-// Replaces every byte that does not begin a valid UTF-8 sequence by U+FFFD.
-std::string valid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const gchar* end = nullptr;
-    g_utf8_validate_len(text.data(), text.size(), &end);
-    std::size_t valid = static_cast<std::size_t>(end - text.data());
-    out.append(text.substr(0, valid));
-    text.remove_prefix(valid);
-    if (!text.empty()) {
-      out.append("\xEF\xBF\xBD");
-      text.remove_prefix(1);
-    }
-  }
-  return out;
-}
+// A path with a malformed escape is taken literally, as browsers do.
+std::string decoded_path(std::string_view text) { return percent_decode(text).value_or(std::string(text)); }
 
 Blob text_blob(std::string_view text) {
   auto data = std::make_unique_for_overwrite<std::uint8_t[]>(text.size());
@@ -52,7 +26,7 @@ Blob text_blob(std::string_view text) {
 
 std::string_view Response::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (g_ascii_strcasecmp(key.c_str(), std::string(name).c_str()) == 0) return value;
+    if (ascii_equal_nocase(key, name)) return value;
   }
   return {};
 }
@@ -61,7 +35,7 @@ std::string request_path(std::string_view uri, std::string_view app_origin) {
   uri = uri.substr(0, uri.find_first_of("?#"));
   std::string_view path = uri.starts_with(app_origin) ? uri.substr(app_origin.size()) : std::string_view{};
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string decoded = valid_utf8(percent_decode(path));
+  std::string decoded = make_valid_utf8(decoded_path(path));
   if (decoded.empty()) return "index.html";
   if (decoded.front() == '/') decoded.erase(0, 1);
   return decoded;

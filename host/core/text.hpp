@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace nakhlora {
@@ -22,12 +23,30 @@ constexpr bool has_control_character(std::string_view text) {
   });
 }
 
+constexpr bool is_ascii_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = ascii_lower(c);
+  return lower;
+}
+
+// Whether `a` and `b` are the same text but for the case of ASCII letters.
+constexpr bool ascii_equal_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return ascii_lower(x) == ascii_lower(y);
+  });
+}
+
 // Whether `id` is 1 to `max` ASCII letters, digits, `-` and `_`: an identifier a page made,
 // safe in any message and file.
 constexpr bool is_plain_id(std::string_view id, std::size_t max) {
-  return !id.empty() && id.size() <= max && std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  });
+  return !id.empty() && id.size() <= max &&
+         std::all_of(id.begin(), id.end(), [](char c) { return is_ascii_alnum(c) || c == '_' || c == '-'; });
 }
 
 }  // namespace nakhlora

@@ -138,6 +138,34 @@ TEST(Acl, MatchesWindowAndWebviewGlobsAndMergesRepeatedGrants) {
   EXPECT_EQ(acl.check("window.title", {"mars", "x", false}), AclDecision::allowed);
 }
 
+TEST(Acl, WindowPatternsTakeAnyRunForStarAndOneCharacterForQuestionMark) {
+  struct Case {
+    std::string pattern;
+    std::string label;
+    bool matches;
+  } cases[] = {
+      {"main", "main", true},
+      {"main", "mains", false},
+      {"*", "", true},
+      {"ma*", "ma", true},
+      {"*-*-end", "a-b-c-end", true},  // the first `*` has to give back what it took
+      {"*-*-end", "a-b-c-en", false},
+      {"a*b*c", "abcbc", true},
+      {"a*b*c", "abcb", false},
+      {"side-?", "side-é", true},  // one character, two bytes
+      {"side-?", "side-éé", false},
+      {"?", "🌙", true},
+      {"??", "🌙", false},
+      {"*?", "", false},
+  };
+  for (const Case& c : cases) {
+    Acl acl;
+    acl.grant("window.title", {.windows = {c.pattern}, .webviews = {}, .remote = true});
+    EXPECT_EQ(acl.check("window.title", {c.label, "x", true}) == AclDecision::allowed, c.matches)
+        << c.pattern << " / " << c.label;
+  }
+}
+
 TEST(Acl, RefusalTexts) {
   EXPECT_EQ(not_allowed_message("window.maximize"), "Command window.maximize not allowed by ACL");
   EXPECT_EQ(not_found_message("foo.bar"), "Command foo.bar not found");

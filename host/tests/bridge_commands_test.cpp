@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/bridge_fixture.hpp"
@@ -273,7 +274,7 @@ TEST_F(BridgeTest, PathArithmetic) {
   auto resolved = call("path.resolve", {{"paths", {"x"}}});
   ASSERT_EQ(resolved.kind(), Reply::Kind::resolve);
   std::string text = resolved.value().get<std::string>();
-  EXPECT_TRUE(text.starts_with("/") && text.ends_with("/x")) << text;
+  EXPECT_EQ(text, std::filesystem::current_path().generic_string() + "/x");
 }
 
 }  // namespace

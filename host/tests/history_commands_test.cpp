@@ -7,7 +7,7 @@
 
 #include "core/bridge.hpp"
 #include "core/model_service.hpp"
-#include "platform/glib/history_thread.hpp"
+#include "platform/history_thread.hpp"
 #include "tests/bridge_fixture.hpp"
 #include "tests/history_fixture.hpp"
 
@@ -45,7 +45,7 @@ class HistoryCommandsTest : public BridgeTest {
     auto replies = std::make_shared<std::vector<Reply>>();
     history_bridge.handle(key + "\n" + json{{"cmd", cmd}, {"args", args}}.dump(), main_caller,
                           [replies](Reply r) { replies->push_back(std::move(r)); });
-    while (replies->empty()) g_main_context_iteration(nullptr, TRUE);
+    while (replies->empty()) thread->dispatch_once();
     return replies->front();
   }
   json ok(const std::string& cmd, const json& args = json::object()) {

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
+
+#include "core/history_store.hpp"
 
 namespace nakhlora::history_testing {
 
@@ -17,9 +19,14 @@ namespace fs = std::filesystem;
 
 struct HistoryFolder {
   HistoryFolder() {
-    char pattern[] = "/tmp/nakhlora-history-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    root = pattern;
+    // A new name in the system's temporary folder, as mkdtemp would make it.
+    std::random_device random;
+    for (int attempt = 0; root.empty(); ++attempt) {
+      if (attempt == 100) throw std::runtime_error("cannot make a temporary folder");
+      const fs::path candidate = fs::temp_directory_path() / ("nakhlora-history-" + std::to_string(random()));
+      std::error_code error;
+      if (fs::create_directory(candidate, error)) root = candidate;
+    }
     folder = (root / "data" / "nakhlora-ai").string();
   }
   ~HistoryFolder() {
@@ -45,5 +52,39 @@ inline std::string file_bytes(const fs::path& path) {
 inline bool in_files(const std::string& file, const std::string& text) {
   return file_bytes(file).find(text) != std::string::npos || file_bytes(file + "-wal").find(text) != std::string::npos;
 }
+
+inline ConversationHead head(const std::string& id, const std::string& title, std::int64_t updated = 2000) {
+  return {id, title, 1000, updated, 0};
+}
+
+inline StoredMessage msg(const std::string& id, const std::string& role, const std::string& content,
+                  const std::string& details = "{}") {
+  return {id, role, content, 1'700'000'000'123, details};
+}
+
+template <class T>
+T value(HistoryResult<T> result) {
+  if (auto* error = std::get_if<HistoryError>(&result)) {
+    ADD_FAILURE() << error->message;
+    return T{};
+  }
+  return std::get<T>(std::move(result));
+}
+
+inline void expect_same(const StoredMessage& a, const StoredMessage& b) {
+  EXPECT_EQ(a.id, b.id);
+  EXPECT_EQ(a.role, b.role);
+  EXPECT_EQ(a.content, b.content);
+  EXPECT_EQ(a.timestamp, b.timestamp);
+  EXPECT_EQ(a.details, b.details);
+}
+
+class HistoryStoreTest : public ::testing::Test {
+ protected:
+  std::string file() const { return dir_.file(); }
+
+  HistoryFolder dir_;
+  const std::string folder_ = dir_.folder;
+};
 
 }  // namespace nakhlora::history_testing

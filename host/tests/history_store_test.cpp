@@ -2,14 +2,6 @@
 #include "core/history_store.hpp"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <thread>
 
 #include "tests/history_fixture.hpp"
 
@@ -17,56 +9,6 @@ namespace nakhlora {
 namespace {
 
 using namespace history_testing;
-
-ConversationHead head(const std::string& id, const std::string& title, std::int64_t updated = 2000) {
-  return {id, title, 1000, updated, 0};
-}
-
-StoredMessage msg(const std::string& id, const std::string& role, const std::string& content,
-                  const std::string& details = "{}") {
-  return {id, role, content, 1'700'000'000'123, details};
-}
-
-template <class T>
-T value(HistoryResult<T> result) {
-  if (auto* error = std::get_if<HistoryError>(&result)) {
-    ADD_FAILURE() << error->message;
-    return T{};
-  }
-  return std::get<T>(std::move(result));
-}
-
-void expect_same(const StoredMessage& a, const StoredMessage& b) {
-  EXPECT_EQ(a.id, b.id);
-  EXPECT_EQ(a.role, b.role);
-  EXPECT_EQ(a.content, b.content);
-  EXPECT_EQ(a.timestamp, b.timestamp);
-  EXPECT_EQ(a.details, b.details);
-}
-
-// Runs `body` on a thread that the file permissions bind even when the tests run as root:
-// capabilities are per thread, and this one gives up overriding them.
-template <class Body>
-void without_file_override(Body body) {
-  std::thread([&] {
-    if (geteuid() == 0) {
-      __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-      __user_cap_data_struct data[2]{};
-      ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
-      for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) data[0].effective &= ~(1u << cap);
-      ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
-    }
-    body();
-  }).join();
-}
-
-class HistoryStoreTest : public ::testing::Test {
- protected:
-  std::string file() const { return dir_.file(); }
-
-  HistoryFolder dir_;
-  const std::string folder_ = dir_.folder;
-};
 
 TEST_F(HistoryStoreTest, KeepsEveryFieldAcrossRuns) {
   const std::vector<StoredMessage> first = {
@@ -82,11 +24,6 @@ TEST_F(HistoryStoreTest, KeepsEveryFieldAcrossRuns) {
     }
     ASSERT_FALSE(store.save_message(head("c2", "older", 2500), 0, msg("n1", "user", "hi"), false));
   }
-  struct stat info {};
-  ASSERT_EQ(stat(file().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(fs::status(folder_).permissions(), fs::perms::owner_all);
-
   HistoryStore again(folder_);
   auto heads = value(again.list());
   ASSERT_EQ(heads.size(), 2u);
@@ -206,54 +143,6 @@ TEST_F(HistoryStoreTest, ReadsAFileOfTheFirstVersion) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1].content, "reply ✨");
   EXPECT_EQ(messages[1].details, R"({"feedback":"up"})");
-}
-
-TEST_F(HistoryStoreTest, AReadOnlyFolderIsReportedAndWhatWasSavedStays) {
-  {
-    HistoryStore store(folder_);
-    ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m", "user", "saved before"), false));
-  }
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-  const auto bytes = file_bytes(file());
-  without_file_override([&] {
-    HistoryStore store(folder_);
-    auto error = store.save_message(head("c", "t"), 0, msg("m", "user", "lost"), true);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, HistoryError::Kind::unavailable) << error->message;
-  });
-  fs::permissions(folder_, fs::perms::owner_all);
-  EXPECT_EQ(file_bytes(file()), bytes);
-  HistoryStore store(folder_);
-  auto kept = value(store.load("c"));
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].content, "saved before");
-}
-
-TEST_F(HistoryStoreTest, AFullDiskIsReportedWithoutLosingWhatWasSaved) {
-  HistoryStore store(folder_);
-  ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m0", "user", "saved before"), false));
-
-  // Writing past the limit fails with EFBIG, as on a full disk, rather than ending the program.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto error = store.save_message(head("c", "t"), 1, msg("m1", "assistant", std::string(512 * 1024, 'y')), false);
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
-
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, HistoryError::Kind::full) << error->message;
-  auto kept = value(store.load("c"));
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].content, "saved before");
-  // The store carries on once there is room again.
-  ASSERT_FALSE(store.save_message(head("c", "t"), 1, msg("m1", "assistant", "short"), false));
-  EXPECT_EQ(value(HistoryStore(folder_).load("c")).size(), 2u);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "core/model_server_replies.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include "core/utf8.hpp"
 
 namespace nakhlora {
 namespace {
@@ -76,7 +77,7 @@ TEST(ServerErrorMessage, LongTextIsCutBetweenCharacters) {
     const std::string message = server_error_message(body);
     EXPECT_LE(message.size(), max_error_message_bytes);
     EXPECT_GE(message.size(), max_error_message_bytes - 4);
-    EXPECT_TRUE(g_utf8_validate(message.data(), static_cast<gssize>(message.size()), nullptr));
+    EXPECT_TRUE(is_valid_utf8(message));
     EXPECT_TRUE(message.ends_with("…"));
     EXPECT_TRUE(body.find(message.substr(0, message.size() - 3)) != std::string::npos);
   }

@@ -3,10 +3,10 @@
 ; scripts/make-installer runs this; by hand:
 ;   makensis -DOUTFILE=<setup.exe> [-DSTAGING_DIR=<dir> -DSTAGED_FILES=<list.nsh>] installer.nsi
 ;
-; STAGING_DIR holds the Windows release files (app.exe and what it needs). STAGED_FILES is the
+; STAGING_DIR holds the Windows release files (nakhlora-ai.exe and what it needs). STAGED_FILES is the
 ; list of them that make-installer writes, so the uninstaller removes exactly what was installed
 ; and never a whole folder the user may have pointed the installer at.
-; Without app.exe in STAGING_DIR this builds a development installer: its first page says that it
+; Without nakhlora-ai.exe in STAGING_DIR this builds a development installer: its first page says that it
 ; carries no program, and it installs nothing but its own uninstaller.
 ;
 ; This file is UTF-8 with a byte-order mark, so makensis reads the Arabic texts right.
@@ -22,9 +22,13 @@ RequestExecutionLevel admin
 !define PRODUCT_NAME "Nakhlora AI"
 !define PRODUCT_VERSION "1.0.0"
 !define PRODUCT_PUBLISHER "Nakhlora AI"
-!define PROGRAM_EXE "app.exe"
+!define PROGRAM_EXE "nakhlora-ai.exe"
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
+; The program needs the WebView2 runtime. Edge's updater records the runtime's version under this
+; client, per machine (in the 32-bit registry view) or per user.
+!define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+!define WEBVIEW2_PAGE "https://developer.microsoft.com/microsoft-edge/webview2/"
 
 !ifndef OUTFILE
   !define OUTFILE "${PRODUCT_NAME}_${PRODUCT_VERSION}_x64-setup.exe"
@@ -58,6 +62,7 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT_NAME} ${PRODUCT_VERSION}"
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -90,6 +95,11 @@ LangString DevWelcomeText ${LANG_ARABIC} "نسخة التطوير هذه من م
 LangString DevFinishText ${LANG_ENGLISH} "No program was installed: this development build carries none. Its uninstaller is listed under Installed apps as $\"${DISPLAY_NAME}$\"."
 LangString DevFinishText ${LANG_ARABIC} "لم يُثبَّت أي برنامج، إذ لا تحمل نسخة التطوير هذه أي برنامج. تظهر أداة إلغاء تثبيتها في قائمة التطبيقات المثبّتة باسم $\"${DISPLAY_NAME}$\"."
 
+!ifdef HAVE_PROGRAM
+LangString WebView2Missing ${LANG_ENGLISH} "${PRODUCT_NAME} needs the Microsoft Edge WebView2 Runtime, which this computer does not have. Install it from ${WEBVIEW2_PAGE}, then start ${PRODUCT_NAME}."
+LangString WebView2Missing ${LANG_ARABIC} "يحتاج ${PRODUCT_NAME} إلى Microsoft Edge WebView2 Runtime، وهو غير مثبّت على هذا الحاسوب. ثبّته من ${WEBVIEW2_PAGE}، ثم شغّل ${PRODUCT_NAME}."
+!endif
+
 VIProductVersion "${PRODUCT_VERSION}.0"
 VIFileVersion "${PRODUCT_VERSION}.0"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT_NAME}"
@@ -99,12 +109,29 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT_NAME} Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${PRODUCT_VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "© ${PRODUCT_PUBLISHER}"
 
+!ifdef HAVE_PROGRAM
+; Without the runtime the program would not start: the user is told where to get it (in a silent
+; install, the log says so), and the installation goes on, so that the program starts once it is there.
+Function CheckWebView2Runtime
+  ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
+  ${If} $0 == ""
+    ReadRegStr $0 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
+  ${EndIf}
+  ${If} $0 == ""
+  ${OrIf} $0 == "0.0.0.0"
+    DetailPrint "$(WebView2Missing)"
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$(WebView2Missing)" /SD IDOK
+  ${EndIf}
+FunctionEnd
+!endif
+
 Section "Install"
   SetShellVarContext all
   SetOutPath "$INSTDIR"
 !ifdef HAVE_PROGRAM
   !insertmacro InstallStagedFiles
   CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\${PROGRAM_EXE}"
+  Call CheckWebView2Runtime
 !endif
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 

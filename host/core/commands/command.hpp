@@ -4,8 +4,6 @@
 // of its own (window.cpp, link.cpp, ...) that holds its rows and its rules.
 #pragma once
 
-#include <glib.h>
-
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -19,20 +17,17 @@
 #include "core/history_service.hpp"
 #include "core/host_services.hpp"
 #include "core/model_service.hpp"
+#include "core/system_text.hpp"
 
 namespace nakhlora::commands {
 
 // What commands work with, for as long as the bridge lives.
 struct Context {
-  struct RegexUnref {
-    void operator()(GRegex* regex) const { g_regex_unref(regex); }
-  };
-
   HostServices& host;
   std::string product_name;
   std::string version;
   std::string identifier;
-  std::unique_ptr<GRegex, RegexUnref> open_pattern;  // for link.open; empty: the pattern did not compile
+  std::unique_ptr<TextPattern> open_pattern;  // for link.open; empty: the pattern did not compile
   EventRegistry events;
   ModelService* model;  // none: this program has no connected mode
   HistoryService* history;  // none: this program keeps no history

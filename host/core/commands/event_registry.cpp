@@ -1,8 +1,8 @@
 #include "core/commands/event_registry.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
+
+#include "core/text.hpp"
 
 namespace nakhlora::commands {
 
@@ -36,7 +36,7 @@ void EventRegistry::forget(std::string_view webview) {
 
 bool valid_event_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
+    return is_ascii_alnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
   });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/commands/command.hpp"
+#include "core/percent.hpp"
 #include "core/text.hpp"
 
 namespace nakhlora::commands {
@@ -22,7 +23,7 @@ constexpr std::size_t max_link_length = 8000;
 // program, so such an address is refused too. Nothing when the address may be opened.
 std::optional<std::string> mail_refusal(std::string_view address) {
   constexpr std::string_view mailto = "mailto:";
-  if (address.size() < mailto.size() || g_ascii_strncasecmp(address.data(), mailto.data(), mailto.size()) != 0) {
+  if (!ascii_equal_nocase(address.substr(0, mailto.size()), mailto)) {
     return std::nullopt;
   }
   auto query = address.find('?');
@@ -31,13 +32,10 @@ std::optional<std::string> mail_refusal(std::string_view address) {
   while (true) {
     auto end = fields.find('&');
     std::string_view field = fields.substr(0, end);
-    std::string name(field.substr(0, field.find('=')));
-    gchar* decoded = g_uri_unescape_string(name.c_str(), nullptr);
-    if (decoded == nullptr) return "a mail address's parameter names must decode";
-    name = decoded;
-    g_free(decoded);
-    gchar* trimmed = g_strstrip(name.data());
-    if (g_ascii_strcasecmp(trimmed, "attach") == 0 || g_ascii_strcasecmp(trimmed, "attachment") == 0) {
+    const auto decoded = percent_decode(field.substr(0, field.find('=')));
+    if (!decoded || decoded->find('\0') != std::string::npos) return "a mail address's parameter names must decode";
+    const std::string_view name = trim_space(*decoded);
+    if (ascii_equal_nocase(name, "attach") || ascii_equal_nocase(name, "attachment")) {
       return "a mail address may not ask for attachments";
     }
     if (end == std::string_view::npos) return std::nullopt;
@@ -54,9 +52,7 @@ void open(Context& cx, Call& call) {
   if (path->size() > max_link_length) {
     return call.reject_arg("path", "an address is at most " + std::to_string(max_link_length) + " bytes long");
   }
-  if (!cx.open_pattern || !g_regex_match_full(cx.open_pattern.get(), path->data(),
-                                              static_cast<gssize>(path->size()), 0,
-                                              static_cast<GRegexMatchFlags>(0), nullptr, nullptr)) {
+  if (!cx.open_pattern || !cx.open_pattern->matches(*path)) {
     return call.reject("not allowed to open `" + *path + "`: it does not match the link opening pattern");
   }
   if (auto refusal = mail_refusal(*path)) return call.reject("not allowed to open `" + *path + "`: " + *refusal);

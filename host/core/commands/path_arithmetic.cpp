@@ -1,12 +1,18 @@
 #include "core/commands/path_arithmetic.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
+#include <filesystem>
 
 namespace nakhlora::commands {
 
 namespace {
+
+// The process's working folder; the root when it has none (it was removed meanwhile).
+std::string current_folder() {
+  std::error_code error;
+  std::string folder = std::filesystem::current_path(error).generic_string();
+  return error || folder.empty() ? "/" : folder;
+}
 
 std::string_view strip_trailing_slashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -90,9 +96,8 @@ std::string resolve(const std::vector<std::string>& paths) {
     resolved = resolved.empty() ? *it : *it + "/" + resolved;
   }
   if (!is_absolute(resolved)) {
-    gchar* cwd = g_get_current_dir();
-    resolved = resolved.empty() ? std::string(cwd) : std::string(cwd) + "/" + resolved;
-    g_free(cwd);
+    const std::string cwd = current_folder();
+    resolved = resolved.empty() ? cwd : cwd + "/" + resolved;
   }
   auto normal = normalize(resolved);
   if (normal.size() > 1 && normal.back() == '/') normal.pop_back();

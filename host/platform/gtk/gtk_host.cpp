@@ -13,7 +13,7 @@
 #include "core/protocol.hpp"
 #include "platform/glib/contained.hpp"
 #include "platform/glib/graphics_device.hpp"
-#include "platform/glib/history_thread.hpp"
+#include "platform/history_thread.hpp"
 #include "platform/glib/model_service_glib.hpp"
 #include "platform/glib/owned_signal_data.hpp"
 #include "platform/glib/startup_marks.hpp"
@@ -185,7 +185,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   // After the services, so that it goes first: the replies it streams call back through them.
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
   // The saved history's file is opened on its thread by the first command that needs it.
-  HistoryThread history{HistoryStore::default_folder()};
+  HistoryThread history{std::string(g_get_user_data_dir()) + "/nakhlora-ai"};  // $XDG_DATA_HOME/nakhlora-ai
   // The saves the page asked for before a reply are on disk before its request goes out: the
   // store's thread does its work in order, so an empty piece of work answers after them.
   model.settle_before_sending([&history](std::function<void()> send) {

@@ -148,15 +148,26 @@ std::optional<std::vector<std::size_t>> store_blobs(const Site& site, const fs::
   return blob_of_file;
 }
 
+// Assembled for ELF (Linux) or PE (the Windows build): the preprocessor picks each one's section
+// and symbol directives.
 std::string assembly(const std::vector<StoredBlob>& blobs, const fs::path& window_icon) {
-  std::string s = "\t.section .rodata.nakhlora_bundle,\"a\",@progbits\n";
+  std::string s =
+      "#ifdef __ELF__\n"
+      "#define OBJECT(symbol) .type symbol, @object\n"
+      "#define SIZE(symbol) .size symbol, .-symbol\n"
+      "\t.section .rodata.nakhlora_bundle,\"a\",@progbits\n"
+      "#else\n"
+      "#define OBJECT(symbol)\n"
+      "#define SIZE(symbol)\n"
+      "\t.section .rdata,\"dr\"\n"
+      "#endif\n";
   auto emit = [&](const std::string& symbol, const fs::path& file, int align) {
-    s += "\t.global " + symbol + "\n\t.type " + symbol + ", @object\n\t.balign " + std::to_string(align) + "\n";
-    s += symbol + ":\n\t.incbin " + assembler_string(file) + "\n\t.size " + symbol + ", .-" + symbol + "\n";
+    s += "\t.global " + symbol + "\n\tOBJECT(" + symbol + ")\n\t.balign " + std::to_string(align) + "\n";
+    s += symbol + ":\n\t.incbin " + assembler_string(file) + "\n\tSIZE(" + symbol + ")\n";
   };
   for (const StoredBlob& blob : blobs) emit(blob.symbol, blob.file, 16);
   if (!window_icon.empty()) emit("nakhlora_window_icon", window_icon, 4);
-  s += "\t.section .note.GNU-stack,\"\",@progbits\n";
+  s += "#ifdef __ELF__\n\t.section .note.GNU-stack,\"\",@progbits\n#endif\n";
   return s;
 }
 

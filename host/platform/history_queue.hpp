@@ -1,12 +1,11 @@
 // The history's store on a thread of its own, so that no database work runs on the main loop.
-// Work runs in the order it was handed over; each answer comes back on the main context that was
-// the thread default where this was made.
+// Work runs in the order it was handed over; each answer goes back through the platform's main
+// loop (platform/history_thread.hpp).
 #pragma once
-
-#include <glib.h>
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,21 +13,27 @@
 
 namespace nakhlora {
 
-class HistoryThread final : public HistoryService {
+class HistoryQueue final : public HistoryService {
  public:
-  explicit HistoryThread(std::string folder);
+  // Runs a function on the owner's main loop, later (from any thread).
+  using Deliver = std::function<void(std::function<void()>)>;
+  // Dispatches the owner's main loop once, waiting for an event if there is none.
+  using Dispatch = std::function<void()>;
+
+  HistoryQueue(std::string folder, Deliver deliver, Dispatch dispatch);
   // Drains first.
-  ~HistoryThread() override;
-  HistoryThread(const HistoryThread&) = delete;
-  HistoryThread& operator=(const HistoryThread&) = delete;
+  ~HistoryQueue() override;
+  HistoryQueue(const HistoryQueue&) = delete;
+  HistoryQueue& operator=(const HistoryQueue&) = delete;
 
   const std::string& folder() const override { return folder_; }
   void run(std::function<nlohmann::json(HistoryStore&)> work, std::function<void(nlohmann::json)> done) override;
 
   // Finishes the work handed over (a save that was asked for is written), then dispatches the
-  // owner's main context until every answer was delivered. Work handed over afterwards is
-  // answered at once with an error.
+  // owner's main loop until every answer was delivered. Work handed over afterwards is answered
+  // at once with an error.
   void drain();
+  void dispatch_once() { dispatch_(); }
 
  private:
   struct Job {
@@ -36,9 +41,11 @@ class HistoryThread final : public HistoryService {
     std::function<void(nlohmann::json)> done;
   };
   void loop();
+  void answer(std::function<void(nlohmann::json)> done, nlohmann::json value);
 
   std::string folder_;
-  GMainContext* context_;
+  Deliver deliver_;
+  Dispatch dispatch_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queue_;
