@@ -169,7 +169,7 @@ bench-startup: bench-tools
 # The Windows tool chain, the WebView2 SDK and the libraries' sources: only for the Windows build,
 # so that the Linux targets never wait for them.
 setup-windows:
-	@scripts/setup-windows
+	@JOBS=$(JOBS) scripts/setup-windows
 
 windows-build: setup-windows
 	cmake -S host -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-x86_64.cmake \

@@ -19,7 +19,7 @@ file(MAKE_DIRECTORY ${SHARED_HEADERS})
 file(CREATE_LINK /usr/include/nlohmann ${SHARED_HEADERS}/nlohmann SYMBOLIC)
 
 # Brotli: the decoder for the program, the encoder for the tests' bundles.
-set(BROTLI_DIR ${NAKHLORA_WINDOWS_DEPS}/brotli)
+set(BROTLI_DIR ${NAKHLORA_WINDOWS_DEPS}/brotli/c)
 if(NOT EXISTS ${BROTLI_DIR}/dec/decode.c)
   message(FATAL_ERROR "Brotli's sources are missing from ${BROTLI_DIR}: run scripts/setup-windows")
 endif()
@@ -35,7 +35,8 @@ foreach(lib brotlidec brotlienc)
   set_target_properties(${lib} PROPERTIES UNITY_BUILD OFF)
 endforeach()
 
-# SQLite's amalgamation, built as Debian builds its own: threads may share the library.
+# SQLite's amalgamation, made from Debian's source, built as Debian builds its own: threads may
+# share the library.
 set(SQLITE_DIR ${NAKHLORA_WINDOWS_DEPS}/sqlite3)
 add_library(sqlite3 STATIC ${SQLITE_DIR}/sqlite3.c)
 target_include_directories(sqlite3 SYSTEM PUBLIC ${SQLITE_DIR})
