@@ -178,18 +178,20 @@ windows-build: setup-windows
 # The Windows program, build/windows/nakhlora-ai.exe, with WebView2Loader.dll beside it, and the
 # installer that carries both, build/windows/setup.exe. The program's bundle is made by this
 # machine's own bundlegen, from the same pages as the Linux program's.
-# The installer is replaced only when its bytes change (the same inputs give the same bytes), so
+# The installer is made again only when the program or the installer's own sources changed, so
 # that the Linux bundle that carries it is made again only then.
 windows: pages windows-build
 	$(HOST_CONFIGURE)
 	cmake --build $(BUILD)/host -j $(JOBS) --target bundlegen
 	cmake $(WINDOWS_BUILD) -DNAKHLORA_BUNDLEGEN=$(BUILD)/host/bundlegen $(CMAKE_FLAGS) "-DNAKHLORA_INSTALLER=$(DEV_INSTALLER)" > /dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target app
+	$(MAKE) --no-print-directory $(WINDOWS_INSTALLER)
+
+$(WINDOWS_INSTALLER): $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll packaging/windows/installer.nsi \
+                      icons/icon.ico scripts/make-installer
 	rm -rf $(WINDOWS_BUILD)/stage && mkdir -p $(WINDOWS_BUILD)/stage
 	cp $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll $(WINDOWS_BUILD)/stage/
-	scripts/make-installer $(WINDOWS_INSTALLER).new $(WINDOWS_BUILD)/stage
-	@if cmp -s $(WINDOWS_INSTALLER).new $(WINDOWS_INSTALLER); then rm $(WINDOWS_INSTALLER).new; \
-	 else mv $(WINDOWS_INSTALLER).new $(WINDOWS_INSTALLER); fi
+	scripts/make-installer $@ $(WINDOWS_BUILD)/stage
 
 # The core's tests cross-built for Windows and run under Wine, the program's own bundle read back
 # there, then the program's resources, its start without a WebView2 runtime (Wine has none) and its

@@ -89,7 +89,9 @@ if(NAKHLORA_BUNDLEGEN)
     message(FATAL_ERROR "The WebView2 SDK is missing from ${SDK_DIR}: run scripts/setup-windows")
   endif()
   # The SDK's header names Windows' own EventToken.h, which MinGW-w64 spells in lower case.
-  file(WRITE ${SHARED_HEADERS}/EventToken.h "#include <eventtoken.h>\n")
+  # (Generated headers are written only when their text changes, so that a new configure run
+  # rebuilds nothing.)
+  file(CONFIGURE OUTPUT ${SHARED_HEADERS}/EventToken.h CONTENT "#include <eventtoken.h>\n")
 
   nakhlora_add_bundle(${NAKHLORA_BUNDLEGEN})
   nakhlora_add_page_scripts()
@@ -113,7 +115,7 @@ if(NAKHLORA_BUNDLEGEN)
     OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/../icons/icon.ico;${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/nakhlora-ai.manifest")
   target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../icons ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32)
   string(REPLACE "." "," VERSION_NUMBERS "${NAKHLORA_VERSION},0")
-  file(WRITE ${CMAKE_BINARY_DIR}/resources/program_version.h
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/resources/program_version.h CONTENT
     "#define PRODUCT_NAME \"${NAKHLORA_PRODUCT_NAME}\"\n#define VERSION_TEXT \"${NAKHLORA_VERSION}\"\n#define VERSION_NUMBERS ${VERSION_NUMBERS}\n")
   target_include_directories(app PRIVATE ${CMAKE_BINARY_DIR}/resources)
   # The loader library is not linked in (its static form needs Microsoft's C runtime): it goes
