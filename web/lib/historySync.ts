@@ -47,8 +47,6 @@ let seen: Conversation[] = [];
 // Listed from the host, messages not loaded yet: nothing of them is written until they are.
 const unloaded = new Set<string>();
 const streams = new Map<string, { last: number; timer: ReturnType<typeof setTimeout> | null }>();
-let pending = 0;
-let settled: Promise<void> = Promise.resolve();
 let lastErrorToast = 0;
 // Set while this module puts what it loaded into the store: that is no change to write.
 let applying = false;
@@ -74,21 +72,12 @@ function report(store: Store, error: HistoryError): void {
 }
 
 function send(store: Store, answer: Promise<HistoryAnswer<object> | { ok: boolean }>): void {
-  pending++;
-  const done = answer.then(
+  void answer.then(
     (a) => {
       if ("error" in a && !a.ok) report(store, a.error as HistoryError);
     },
     () => undefined,
   );
-  settled = Promise.all([settled, done]).then(() => {
-    pending--;
-  });
-}
-
-/** Settles once every write asked for so far is answered; null when none is on its way. */
-export function whenSaved(): Promise<void> | null {
-  return pending > 0 ? settled : null;
 }
 
 function toSaved(m: Message): SavedMessage {

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { connectAndRemember, disconnectAndForget, refreshModelConnection } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
 import type { SavedConversation } from "@/lib/historyBridge";
-import { FIRST_LISTED, STREAM_SAVE_MS, startHistorySync, whenSaved } from "@/lib/historySync";
+import { FIRST_LISTED, STREAM_SAVE_MS, startHistorySync } from "@/lib/historySync";
 import { ar, en } from "@/i18n/translations";
 import { useAppStore } from "@/store";
 
@@ -69,6 +69,9 @@ async function begin(connected: boolean): Promise<void> {
   if (connected) await vi.waitFor(() => expect(useAppStore.getState().conversations).not.toBe(empty));
   calls = [];
 }
+
+// The test host answers at once: once a task has passed, every answer asked for has been taken in.
+const answered = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 const saves = () =>
   calls
@@ -194,7 +197,7 @@ it("tells a failure in the user's language once, and the workspace keeps the con
   s.insertMessage(id, "user", "one");
   s.insertMessage(id, "assistant", "two");
   await vi.waitFor(() => expect(useAppStore.getState().toasts.length).toBeGreaterThan(0));
-  await whenSaved();
+  await answered();
   expect(useAppStore.getState().toasts.map((t) => [t.type, t.message])).toEqual([["error", ar.historyFull]]);
   expect(useAppStore.getState().conversations[0].messages.map((m) => m.content)).toEqual(["one", "two"]);
 });
@@ -286,7 +289,7 @@ describe("the saved list", () => {
     };
     await begin(true);
     await vi.waitFor(() => expect(cleared).toBe(true));
-    await whenSaved();
+    await answered();
     expect(useAppStore.getState().conversations).toEqual([]);
   });
 });
