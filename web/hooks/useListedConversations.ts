@@ -2,7 +2,7 @@ import { useRef } from "react";
 import { useAppStore, type AppState, type Conversation } from "@/store";
 
 /** Whether two lists show alike in the sidebar: the same conversations, titles and times, in order. */
-export function listsAlike(a: readonly Conversation[], b: readonly Conversation[]): boolean {
+function listsAlike(a: readonly Conversation[], b: readonly Conversation[]): boolean {
   if (a === b) return true;
   if (a.length !== b.length) return false;
   return a.every((c, i) => {
