@@ -42,8 +42,8 @@ std::optional<std::wstring> local_app_data() {
 }
 
 COREWEBVIEW2_COLOR background_colour(std::string_view hex) {
-  unsigned long value = hex.size() == 7 && hex.front() == '#' ? std::stoul(std::string(hex.substr(1)), nullptr, 16) : 0;
-  return {255, static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
+  const COLORREF colour = window_colour(hex);
+  return {255, GetRValue(colour), GetGValue(colour), GetBValue(colour)};
 }
 
 // What lives from the web view's creation to the window's end.
