@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/commands/path_arithmetic.hpp"
 #include "core/files.hpp"
 
 namespace nakhlora {
@@ -25,21 +26,13 @@ std::string joined(std::string folder, std::string_view name) {
   return folder.ends_with('/') ? folder + std::string(name) : folder + "/" + std::string(name);
 }
 
-// The last part of `path` ("/" when it is only slashes, "." when empty).
-std::string last_component(std::string_view path) {
-  if (path.empty()) return ".";
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return "/";
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace
 
 std::optional<std::string> download_file_name(std::string_view suggested) {
   if (suggested.empty()) return "download";
-  std::string name = last_component(suggested);
-  if (name.empty() || name.front() == '.' || name == "/") return std::nullopt;
+  // Only slashes leave no name at all.
+  std::string name = commands::basename(suggested, {});
+  if (name.empty() || name.front() == '.') return std::nullopt;
   return name;
 }
 

@@ -41,4 +41,18 @@ std::string bridge_script(const BridgeKey& key, std::string_view window_label, s
          ", " + json(std::string(window_label)).dump() + ", " + json(std::string(webview_label)).dump() + ");\n";
 }
 
+std::vector<std::string> page_scripts(const HostBuilder& builder, const BridgeKey& key, std::string_view window_label,
+                                      std::string_view webview_label) {
+  std::vector<std::string> scripts;
+  scripts.push_back(bridge_script(key, window_label, webview_label));
+  scripts.emplace_back(drag_region_script_text());
+  for (Plugin plugin : builder.plugins()) {
+    switch (plugin) {
+      case Plugin::notification: scripts.emplace_back(notification_script_text()); break;
+      case Plugin::link_opener: scripts.emplace_back(link_opener_script_text()); break;
+    }
+  }
+  return scripts;
+}
+
 }  // namespace nakhlora

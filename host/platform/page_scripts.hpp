@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bridge_key.hpp"
+#include "platform/host.hpp"
 
 namespace nakhlora {
 
@@ -21,5 +23,10 @@ std::string_view webview2_channel_script_text();
 
 // The bridge script with its call: key, channel and labels. It holds the key: never log it.
 std::string bridge_script(const BridgeKey& key, std::string_view window_label, std::string_view webview_label);
+
+// Every script a document of the main web view gets, in the order they run: the bridge, the
+// drag-region handler, then those of the builder's plugins.
+std::vector<std::string> page_scripts(const HostBuilder& builder, const BridgeKey& key, std::string_view window_label,
+                                      std::string_view webview_label);
 
 }  // namespace nakhlora

@@ -17,14 +17,7 @@ void add(WebKitUserContentManager* manager, std::string_view source) {
 
 void install_page_scripts(WebKitUserContentManager* manager, const HostBuilder& builder, const BridgeKey& key,
                           std::string_view window_label, std::string_view webview_label) {
-  add(manager, bridge_script(key, window_label, webview_label));
-  add(manager, drag_region_script_text());
-  for (Plugin plugin : builder.plugins()) {
-    switch (plugin) {
-      case Plugin::notification: add(manager, notification_script_text()); break;
-      case Plugin::link_opener: add(manager, link_opener_script_text()); break;
-    }
-  }
+  for (const std::string& script : page_scripts(builder, key, window_label, webview_label)) add(manager, script);
 }
 
 }  // namespace nakhlora::gtk

@@ -98,13 +98,13 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-COLORREF colour(std::string_view hex) {
+}  // namespace
+
+COLORREF window_colour(std::string_view hex) {
   if (hex.size() != 7 || hex.front() != '#') return RGB(0, 0, 0);
   const auto value = std::stoul(std::string(hex.substr(1)), nullptr, 16);
   return RGB((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
 }
-
-}  // namespace
 
 double window_scale(HWND window) { return GetDpiForWindow(window) / 96.0; }
 
@@ -117,7 +117,7 @@ HWND create_main_window(const WindowConfig& config, HINSTANCE instance, MainWind
   type.hIconSm = type.hIcon;
   type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   // What shows until the page paints.
-  type.hbrBackground = CreateSolidBrush(colour(config.background));
+  type.hbrBackground = CreateSolidBrush(window_colour(config.background));
   type.lpszClassName = window_class;
   // Registered once for the process; a later window reuses it.
   if (RegisterClassExW(&type) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string_view>
 
 #include "core/config.hpp"
 
@@ -18,6 +19,9 @@ struct MainWindowEvents {
 
 // Nothing (nullptr) when the window cannot be made. `events` must outlive the window.
 HWND create_main_window(const WindowConfig& config, HINSTANCE instance, MainWindowEvents& events);
+
+// A "#rrggbb" colour; black for any other text.
+COLORREF window_colour(std::string_view hex);
 
 // The window's scale: its monitor's DPI over 96.
 double window_scale(HWND window);

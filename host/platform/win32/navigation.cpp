@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "platform/win32/origin.hpp"
-#include "platform/win32/wide_text.hpp"
 
 namespace nakhlora::win32 {
 
@@ -20,9 +19,7 @@ bool allowed_address(std::string_view address) {
 HRESULT confine(ICoreWebView2NavigationStartingEventArgs* args) {
   wchar_t* uri = nullptr;
   if (FAILED(args->get_Uri(&uri))) return args->put_Cancel(TRUE);
-  const std::string address = to_utf8(uri != nullptr ? uri : L"");
-  CoTaskMemFree(uri);
-  if (!allowed_address(address)) args->put_Cancel(TRUE);
+  if (!allowed_address(take_string(uri))) args->put_Cancel(TRUE);
   return S_OK;
 }
 

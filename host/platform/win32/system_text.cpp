@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "core/percent.hpp"
+#include "core/text.hpp"
 #include "platform/win32/wide_text.hpp"
 
 namespace nakhlora {
@@ -18,19 +19,11 @@ namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool valid_scheme(std::string_view scheme) {
   if (scheme.empty() || !is_alpha(scheme.front())) return false;
   for (char c : scheme) {
-    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
-}
-
-bool valid_escapes(std::string_view text) {
-  for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
-    if (text.size() - i < 3 || !is_hex(text[i + 1]) || !is_hex(text[i + 2])) return false;
+    if (!is_ascii_alnum(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }
@@ -80,8 +73,9 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view text) {
     if (group.empty() || group.size() > 4 || heads + tails == 8) return std::nullopt;
     unsigned value = 0;
     for (char c : group) {
-      if (!is_hex(c)) return std::nullopt;
-      value = value * 16 + static_cast<unsigned>(is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+      const int digit = hex_digit_value(c);
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<unsigned>(digit);
     }
     groups[count++] = static_cast<std::uint16_t>(value);
     if (end == std::string_view::npos) break;
@@ -184,7 +178,8 @@ std::optional<UriParts> parse_uri(const std::string& text) {
       uri.port = number;
     }
   }
-  if (!valid_escapes(rest)) return std::nullopt;
+  // The path stays escaped; only whether its escapes are whole is checked here.
+  if (!percent_decode(rest)) return std::nullopt;
   uri.path = std::string(rest);
   return uri;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "WebView2.h"
-#include "platform/win32/wide_text.hpp"
+#include "platform/win32/com_handler.hpp"
 
 namespace nakhlora::win32 {
 
@@ -24,14 +24,15 @@ std::string error_text(HRESULT result) {
 RuntimeCheck find_webview2_runtime() {
   wchar_t* version = nullptr;
   const HRESULT result = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
+  const bool found = SUCCEEDED(result) && version != nullptr;
+  const std::string text = take_string(version);
   RuntimeCheck check;
-  if (SUCCEEDED(result) && version != nullptr) {
-    check.version = to_utf8(version);
+  if (found) {
+    check.version = text;
   } else {
     check.problem = "no WebView2 runtime is installed: " +
                     (FAILED(result) ? error_text(result) : std::string("the loader found none"));
   }
-  if (version != nullptr) CoTaskMemFree(version);
   return check;
 }
 

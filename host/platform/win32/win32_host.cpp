@@ -42,8 +42,8 @@ std::optional<std::wstring> local_app_data() {
 }
 
 COREWEBVIEW2_COLOR background_colour(std::string_view hex) {
-  unsigned long value = hex.size() == 7 && hex.front() == '#' ? std::stoul(std::string(hex.substr(1)), nullptr, 16) : 0;
-  return {255, static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
+  const COLORREF colour = window_colour(hex);
+  return {255, GetRValue(colour), GetGValue(colour), GetBValue(colour)};
 }
 
 // What lives from the web view's creation to the window's end.
@@ -71,6 +71,14 @@ struct Session {
   void fail(std::string why) {
     if (!failure) failure = std::move(why);
     if (window != nullptr) DestroyWindow(window);
+  }
+
+  // Whether a step of making the web view gave its part; when not, the session ends with `what`
+  // and the system's reason.
+  bool made(HRESULT result, const void* part, std::string_view what) {
+    if (SUCCEEDED(result) && part != nullptr) return true;
+    fail(std::string(what) + ": " + error_text(result));
+    return false;
   }
 
   void web_view_made() {
@@ -138,20 +146,14 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
       handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [&session](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-            if (FAILED(result) || environment == nullptr) {
-              session.fail("the WebView2 runtime failed to start: " + error_text(result));
-              return S_OK;
-            }
+            if (!session.made(result, environment, "the WebView2 runtime failed to start")) return S_OK;
             session.environment = share(environment);
             environment->CreateCoreWebView2Controller(
                 session.window,
                 handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
                     IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                    [&session](HRESULT made, ICoreWebView2Controller* controller) -> HRESULT {
-                      if (FAILED(made) || controller == nullptr) {
-                        session.fail("cannot create the web view: " + error_text(made));
-                        return S_OK;
-                      }
+                    [&session](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+                      if (!session.made(result, controller, "cannot create the web view")) return S_OK;
                       session.controller = share(controller);
                       session.web_view_made();
                       return S_OK;
