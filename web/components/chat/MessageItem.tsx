@@ -76,7 +76,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
     <div
       data-testid="message-row"
       data-role={role}
-      className={cn("message-enter group flex gap-3 px-4 py-3", isUser ? "justify-end" : "justify-start")}
+      className={cn("message-enter group isolate flex gap-3 px-4 py-3", isUser ? "justify-end" : "justify-start")}
     >
       {!isUser && <AssistantAvatar />}
       <div className={cn("flex max-w-[75%] min-w-0 flex-col", isUser && "items-end")}>
@@ -105,7 +105,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
           <div
             data-testid="message-bubble"
             dir={textDirection(content || (reasoning ?? ""))}
-            className="min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text shadow-soft"
+            className="min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text bubble-shadow"
           >
             {reasoning && <ThinkingBlock text={reasoning} isThinking={isStreaming && content === ""} />}
             <MessageContent

@@ -10,10 +10,10 @@ export function TypingIndicator() {
       data-testid="typing-indicator"
       initial={{ opacity: 0, y: 10 }}
       animate={{ opacity: 1, y: 0 }}
-      className="flex gap-3 px-4 py-3"
+      className="isolate flex gap-3 px-4 py-3"
     >
       <AssistantAvatar />
-      <div className="flex items-center gap-1.5 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 shadow-soft">
+      <div className="flex items-center gap-1.5 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 bubble-shadow">
         <span className="typing-dot" />
         <span className="typing-dot" />
         <span className="typing-dot" />
