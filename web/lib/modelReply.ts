@@ -70,15 +70,12 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     drawn = true;
     patch(gathered());
   };
-  let begun = false;
+  // The first words too are gathered for the next frame rather than drawn at once: the frame's
+  // callbacks run before it is laid out and painted, so they are seen in the same frame, and
+  // what arrives meanwhile (often the rest of a short reply, and its end) is drawn with them in
+  // one render instead of two.
   const gather = () => {
     drawn = false;
-    // The first words are drawn at once: waiting for a frame would only hold back the moment
-    // the reply is seen to begin. What follows is gathered for the next frame.
-    if (!begun) {
-      begun = true;
-      return draw();
-    }
     cancelFrame ??= nextFrame(draw);
   };
 
