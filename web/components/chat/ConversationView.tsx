@@ -43,8 +43,11 @@ export function ConversationView() {
         onScroll={onScroll}
         className="scrollbar-thin min-h-0 flex-1 overflow-y-auto [overflow-anchor:none]"
       >
-        {/* The outgoing one leaves first: the welcome screen fades, the list goes at once. */}
-        <AnimatePresence mode="wait">
+        {/* The outgoing one leaves first: the welcome screen fades, the list goes at once.
+            Nothing in them animates its layout: without presenceAffectsLayout the list's presence
+            context keeps its identity, so a send (which draws this view again) does not draw
+            every message's animated parts again. */}
+        <AnimatePresence mode="wait" presenceAffectsLayout={false}>
           {isEmpty ? <WelcomeScreen key="welcome" onSend={send} /> : <MessageList key="list" area={area} end={end} />}
         </AnimatePresence>
       </div>
