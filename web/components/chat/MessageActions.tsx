@@ -30,7 +30,13 @@ interface ActionProps {
   children: ReactNode;
 }
 
-function Action({ title, isUser, disabled, onClick, children }: ActionProps) {
+// The icons that never change are made once: a row whose edit button follows the typing state
+// then draws that one button again, not its icon nor the copy button beside it.
+const COPY = <Copy size={13} />;
+const PENCIL = <Pencil size={13} />;
+const REFRESH = <RefreshCw size={13} />;
+
+const Action = memo(function Action({ title, isUser, disabled, onClick, children }: ActionProps) {
   return (
     <button
       type="button"
@@ -45,7 +51,7 @@ function Action({ title, isUser, disabled, onClick, children }: ActionProps) {
       {children}
     </button>
   );
-}
+});
 
 /**
  * The time and the buttons under a message, shown while the pointer is over its row. Only the
@@ -72,17 +78,17 @@ export const MessageActions = memo(function MessageActions(props: MessageActions
       </span>
       {showButtons && (
         <Action title={t("copy")} isUser={isUser} onClick={onCopy}>
-          {copied ? <Check size={13} className={isUser ? "text-[#4ADE80]" : "text-[#22C55E]"} /> : <Copy size={13} />}
+          {copied ? <Check size={13} className={isUser ? "text-[#4ADE80]" : "text-[#22C55E]"} /> : COPY}
         </Action>
       )}
       {showButtons && isUser && (
         <Action title={t("editMessage")} isUser disabled={isTyping} onClick={onEdit}>
-          <Pencil size={13} />
+          {PENCIL}
         </Action>
       )}
       {showButtons && !isUser && isLast && (
         <Action title={t("regenerate")} isUser={false} disabled={isTyping} onClick={onRegenerate}>
-          <RefreshCw size={13} />
+          {REFRESH}
         </Action>
       )}
       {showButtons && !isUser && (
