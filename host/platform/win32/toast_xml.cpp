@@ -4,6 +4,9 @@
 
 namespace nakhlora::win32 {
 
+namespace {
+
+// `text` as XML character data or attribute text.
 std::string xml_escaped(std::string_view text) {
   // Through UTF-16 and back: malformed UTF-8 becomes U+FFFD, which XML allows.
   const std::string valid = to_utf8(to_wide(text));
@@ -23,6 +26,8 @@ std::string xml_escaped(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
 
 std::string toast_xml(std::string_view title, const std::optional<std::string>& body) {
   std::string xml = "<toast><visual><binding template=\"ToastGeneric\"><text>" + xml_escaped(title) + "</text>";

@@ -12,7 +12,4 @@ namespace nakhlora::win32 {
 // ends, malformed UTF-8) are left out or replaced, so that the document always loads.
 std::string toast_xml(std::string_view title, const std::optional<std::string>& body);
 
-// `text` as XML character data or attribute text.
-std::string xml_escaped(std::string_view text);
-
 }  // namespace nakhlora::win32
