@@ -188,9 +188,10 @@ windows: pages windows-build
 	$(MAKE) --no-print-directory $(WINDOWS_INSTALLER)
 
 $(WINDOWS_INSTALLER): $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll packaging/windows/installer.nsi \
-                      icons/icon.ico scripts/make-installer
+                      icons/icon.ico icons/128x128@2x.png scripts/make-installer
 	rm -rf $(WINDOWS_BUILD)/stage && mkdir -p $(WINDOWS_BUILD)/stage
 	cp $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll $(WINDOWS_BUILD)/stage/
+	cp icons/128x128@2x.png $(WINDOWS_BUILD)/stage/nakhlora-ai.png
 	scripts/make-installer $@ $(WINDOWS_BUILD)/stage
 
 # The core's tests cross-built for Windows and run under Wine, the program's own bundle read back

@@ -25,6 +25,12 @@ RequestExecutionLevel admin
 !define PROGRAM_EXE "nakhlora-ai.exe"
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
+; The program's application identifier, under which Windows shows its toasts. A program that is not
+; an app package has them only once the identifier is registered here, with the name and the icon
+; the toasts carry.
+!define APP_ID "com.nakhlora.ai"
+!define APP_ID_KEY "Software\Classes\AppUserModelId\${APP_ID}"
+!define TOAST_ICON "nakhlora-ai.png"
 ; The program needs the WebView2 runtime. Edge's updater records the runtime's version under this
 ; client, per machine (in the 32-bit registry view) or per user.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
@@ -131,6 +137,8 @@ Section "Install"
 !ifdef HAVE_PROGRAM
   !insertmacro InstallStagedFiles
   CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\${PROGRAM_EXE}"
+  WriteRegExpandStr HKLM "${APP_ID_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegExpandStr HKLM "${APP_ID_KEY}" "IconUri" "$INSTDIR\${TOAST_ICON}"
   Call CheckWebView2Runtime
 !endif
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -150,6 +158,7 @@ Section "Uninstall"
   SetShellVarContext all
 !ifdef HAVE_PROGRAM
   Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
+  DeleteRegKey HKLM "${APP_ID_KEY}"
   !insertmacro UninstallStagedFiles
 !endif
   Delete "$INSTDIR\${UNINSTALLER}"

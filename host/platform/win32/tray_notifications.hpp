@@ -1,5 +1,5 @@
-// Desktop notifications as the notification area's balloons, which Windows 10 and 11 show as
-// toasts of the program (under its application identifier).
+// Desktop notifications as the notification area's balloons: the way out where Windows shows no
+// toasts of the program's own (Windows 10 and 11 draw the balloon as a toast of the process).
 #pragma once
 
 #include <windows.h>

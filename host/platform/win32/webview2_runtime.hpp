@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <windows.h>
-
 namespace nakhlora::win32 {
 
 // The runtime's version, or why there is none (with the system's text for the error).
@@ -14,8 +12,5 @@ struct RuntimeCheck {
   std::string problem;
 };
 RuntimeCheck find_webview2_runtime();
-
-// The system's text for an HRESULT, with its number.
-std::string error_text(HRESULT result);
 
 }  // namespace nakhlora::win32

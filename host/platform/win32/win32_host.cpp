@@ -18,6 +18,7 @@
 #include "platform/win32/bridge_channel.hpp"
 #include "platform/history_thread.hpp"
 #include "platform/win32/com_handler.hpp"
+#include "platform/win32/error_text.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/navigation.hpp"
 #include "platform/win32/origin.hpp"

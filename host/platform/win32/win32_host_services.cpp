@@ -47,7 +47,7 @@ Win32HostServices::Win32HostServices(HWND window, ICoreWebView2Controller* contr
       controller_(share(controller)),
       label_(config.main_window.label),
       runtime_version_(std::move(runtime_version)),
-      notifications_(window, std::string(config.product_name)) {
+      notifications_(window, std::string(config.product_name), to_wide(config.identifier)) {
   controller->get_CoreWebView2(view_.put());
 }
 

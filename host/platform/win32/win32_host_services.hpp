@@ -10,7 +10,7 @@
 #include "core/config.hpp"
 #include "core/host_services.hpp"
 #include "platform/win32/com_handler.hpp"
-#include "platform/win32/tray_notifications.hpp"
+#include "platform/win32/notifications.hpp"
 
 namespace nakhlora::win32 {
 
@@ -47,7 +47,7 @@ class Win32HostServices final : public HostServices {
   ComPtr<ICoreWebView2> view_;
   std::string label_;
   std::string runtime_version_;
-  TrayNotifications notifications_;
+  Notifications notifications_;
   // Where the window was before it went full screen.
   WINDOWPLACEMENT placement_{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
   bool fullscreen_ = false;

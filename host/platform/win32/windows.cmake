@@ -70,10 +70,15 @@ endforeach()
 # With the Windows layer's own rules that need no web view, the main window's among them (on a
 # virtual display).
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*_test.cpp)
+# The notifications too: the toast's content, and the way out to the balloon where Windows (or Wine)
+# has no toasts.
 add_executable(unit_tests ${TEST_SOURCES} ${WIN32_TEST_SOURCES} platform/win32/origin.cpp platform/win32/main_window.cpp
-  platform/win32/channel_messages.cpp platform/win32/history_thread.cpp platform/history_queue.cpp)
+  platform/win32/channel_messages.cpp platform/win32/history_thread.cpp platform/history_queue.cpp
+  platform/win32/toast_xml.cpp platform/win32/toast_notifications.cpp platform/win32/tray_notifications.cpp
+  platform/win32/notifications.cpp platform/win32/error_text.cpp)
 target_compile_options(unit_tests PRIVATE ${WARNINGS})
-target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main dwmapi user32 gdi32)
+target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main dwmapi user32 gdi32 shell32
+  runtimeobject)
 target_compile_definitions(unit_tests PRIVATE NAKHLORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 set_target_properties(unit_tests PROPERTIES OUTPUT_NAME core_tests)
 
@@ -105,7 +110,7 @@ if(NAKHLORA_BUNDLEGEN)
   target_include_directories(nakhlora_win32 SYSTEM PUBLIC ${SDK_DIR}/include)
   target_compile_options(nakhlora_win32 PRIVATE ${WARNINGS})
   target_link_libraries(nakhlora_win32 PUBLIC nakhlora_core nakhlora_page_scripts
-    ${SDK_DIR}/x64/WebView2Loader.dll.lib ole32 shell32 shlwapi shcore dwmapi user32 advapi32)
+    ${SDK_DIR}/x64/WebView2Loader.dll.lib ole32 shell32 shlwapi shcore dwmapi user32 advapi32 runtimeobject)
 
   add_executable(app WIN32 app/main.cpp platform/win32/resources.rc)
   target_compile_options(app PRIVATE ${WARNINGS})
