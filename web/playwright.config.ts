@@ -15,7 +15,9 @@ export default defineConfig({
   // The real-host checks under webdriver/ have their own configuration.
   testIgnore: ["webdriver/**"],
   fullyParallel: true,
-  workers: 2,
+  // One worker more than the two cores these suites are sized for: while one test waits on its
+  // browser or its program, the others keep both cores busy.
+  workers: 3,
   forbidOnly: true,
   retries: 0,
   // Generous limits, so that a starved machine makes a test slow rather than red: a test

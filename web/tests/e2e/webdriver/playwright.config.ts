@@ -11,7 +11,9 @@ export default defineConfig({
   testDir: ".",
   testMatch: "*.spec.ts",
   fullyParallel: true,
-  workers: 2,
+  // One worker more than the two cores these suites are sized for: while one test waits on its
+  // browser or its program, the others keep both cores busy.
+  workers: 3,
   forbidOnly: true,
   retries: 0,
   timeout: 60_000,
