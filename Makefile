@@ -73,7 +73,10 @@ inputs: pages
 	$(if $(filter $(WINDOWS_INSTALLER),$(INSTALLER)),$(MAKE) --no-print-directory windows)
 
 # The release programs and their window and server tests; the unit tests run in the sanitizer build.
-HOST_CONFIGURE = cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_BIN_DIR=$(BUILD) \
+# They carry line tables (-g1: a backtrace's functions, files and lines) rather than the whole debug
+# information, which takes a quarter of their compile time; the package strips both.
+RELEASE_FLAGS = "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+HOST_CONFIGURE = cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo $(RELEASE_FLAGS) -DNAKHLORA_BIN_DIR=$(BUILD) \
                  -DNAKHLORA_UNIT_TESTS=OFF $(CMAKE_FLAGS) > /dev/null
 host: inputs
 	$(HOST_CONFIGURE)
@@ -91,9 +94,12 @@ asan: inputs
 	cmake -S host -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DNAKHLORA_SANITIZE=ON -DNAKHLORA_HOST=ON $(CLANG) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
 
-# libFuzzer targets, built with clang.
+# libFuzzer targets, built with clang at -O1 with line tables, as OSS-Fuzz builds them: a third
+# less compile time than -O2 with full debug information, for a few percent fewer runs a second.
+FUZZ_FLAGS = "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
 fuzz-build: inputs
-	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
+	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo $(FUZZ_FLAGS) -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
 	  $(CLANG) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz protocol_fuzz stream_fuzz
 
