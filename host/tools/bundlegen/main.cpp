@@ -1,6 +1,7 @@
 // bundlegen: turns the built pages (plus the installer and the window icon) into the tables and
-// blobs the host compiles in. Every file is one Brotli stream at quality 11; identical contents
-// are stored once. Blobs are linked with .incbin, so the compiler never sees their bytes.
+// blobs the host compiles in. Every file is one Brotli stream, at quality 11 where that pays;
+// identical contents are stored once. Blobs are linked with .incbin, so the compiler never sees
+// their bytes.
 //
 //   bundlegen --site DIR --out DIR [--installer FILE] [--window-icon FILE]
 #include <brotli/encode.h>
@@ -58,16 +59,26 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> brotli_encode(std::string_view plain) {
+std::optional<std::string> brotli_encode(std::string_view plain, int quality) {
   std::string encoded(BrotliEncoderMaxCompressedSize(plain.size()), '\0');
   std::size_t size = encoded.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS,
-                             BROTLI_MODE_GENERIC, plain.size(), reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
+  if (!BrotliEncoderCompress(quality, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(),
+                             reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
                              reinterpret_cast<std::uint8_t*>(encoded.data()))) {
     return std::nullopt;
   }
   encoded.resize(size);
   return encoded;
+}
+
+// Contents that are compressed already (the installer, pictures) gain next to nothing at quality
+// 11, which takes a thousand times longer on them than quality 5 (the installer: 5.8 s against
+// 0.03 s, for 0.2 % of its size). A content that quality 5 shrinks by less than a tenth keeps
+// that stream; the others, the pages' text, are compressed at the highest quality.
+std::optional<std::string> compress(std::string_view plain) {
+  auto quick = brotli_encode(plain, 5);
+  if (!quick || quick->size() * 10 > plain.size() * 9) return quick;
+  return brotli_encode(plain, BROTLI_MAX_QUALITY);
 }
 
 // A C++ string literal holding exactly `text`.
@@ -126,7 +137,7 @@ std::optional<std::vector<std::size_t>> store_blobs(const Site& site, const fs::
         blob.size = fs::file_size(blob.file, ec);
         if (!ec) continue;
       }
-      auto encoded = brotli_encode(to_compress[i]->content);
+      auto encoded = compress(to_compress[i]->content);
       fs::path partial = blob.file;
       partial += ".part";
       if (!encoded || !write_if_changed(partial, *encoded) || (fs::rename(partial, blob.file, ec), ec)) {
