@@ -1,5 +1,7 @@
 // Window operations of the real host, seen on the X screen: maximise and restore through the
 // bridge, the refusal of commands outside the allow-list, and the drag-region handler.
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
 
@@ -40,12 +42,16 @@ test("window.maximize is refused by name and leaves the window as it is", async 
 
 // A box on the page at a known place, marked (or not) as a drag region, with an unmarked child
 // in its right half; `presses` counts what a page's own document press listener sees.
-async function placeRegion(host: Host, marker: string | null): Promise<{ box: { x: number; y: number }; child: { x: number; y: number } }> {
-  const points = await host.run((value: string | null) => {
+async function placeRegion(
+  host: Host,
+  marker: string | null,
+  left = 300,
+): Promise<{ box: { x: number; y: number }; child: { x: number; y: number } }> {
+  const points = await host.run((value: string | null, left: number) => {
     document.getElementById("drag-fixture")?.remove();
     const box = document.createElement("div");
     box.id = "drag-fixture";
-    box.style.cssText = "position:fixed;left:300px;top:300px;width:400px;height:60px;z-index:2147483647;background:#c33";
+    box.style.cssText = `position:fixed;left:${left}px;top:300px;width:400px;height:60px;z-index:2147483647;background:#c33`;
     if (value !== null) box.setAttribute("data-drag-region", value);
     const child = document.createElement("span");
     child.style.cssText = "position:absolute;left:200px;top:0;width:200px;height:60px;background:#3c3";
@@ -54,8 +60,8 @@ async function placeRegion(host: Host, marker: string | null): Promise<{ box: { 
     const w = window as unknown as { presses: number };
     w.presses = 0;
     document.addEventListener("mousedown", () => w.presses++);
-    return { box: { x: 400, y: 330 }, child: { x: 600, y: 330 } };
-  }, marker);
+    return { box: { x: left + 100, y: 330 }, child: { x: left + 300, y: 330 } };
+  }, marker, left);
   return {
     box: await host.pagePointToScreen(points.box.x, points.box.y),
     child: await host.pagePointToScreen(points.child.x, points.child.y),
@@ -102,24 +108,36 @@ const doublePresses: { name: string; press: string[] }[] = [
   },
 ];
 
-for (const { name, press } of doublePresses) {
-  test(`a double press (${name}) on a drag region maximises the window once, and again restores it`, async ({ host }) => {
-    const points = await placeRegion(host, "true");
-    const before = await host.windowGeometry();
-    host.xdotool("mousemove", String(points.box.x), String(points.box.y), ...press);
-    await host.waitFor(() => isMaximized(host), { message: "the window to be maximised" });
-    await expectSteady(() => isMaximized(host), true);
-    expect(await presses(host)).toBe(0);
+// The desktop counts two presses as a double press when they come within its double-click time,
+// by the display server's clock. A starved display server stamps the second press late, so
+// these tests give the desktop a double-click time of a second, and make the second double
+// press elsewhere in the window, so that it cannot count as the third and fourth of the first.
+const doubleClickTime = (dir: string) => {
+  mkdirSync(path.join(dir, "config", "gtk-3.0"), { recursive: true });
+  writeFileSync(path.join(dir, "config", "gtk-3.0", "settings.ini"), "[Settings]\ngtk-double-click-time=1000\n");
+};
 
-    // Maximised, the box sits elsewhere on the screen.
-    const again = await placeRegion(host, "true");
-    host.xdotool("mousemove", String(again.box.x), String(again.box.y), ...press);
-    await host.waitFor(async () => !(await isMaximized(host)), { message: "the window to be restored" });
-    await expectSteady(() => isMaximized(host), false);
-    await host.waitFor(async () => (await host.windowGeometry()).width === before.width, { message: "the restored size" });
-    expect(await host.windowGeometry()).toEqual(before);
-  });
-}
+test.describe(() => {
+  test.use({ hostOptions: { setup: doubleClickTime } });
+  for (const { name, press } of doublePresses) {
+    test(`a double press (${name}) on a drag region maximises the window once, and again restores it`, async ({ host }) => {
+      const points = await placeRegion(host, "true");
+      const before = await host.windowGeometry();
+      host.xdotool("mousemove", String(points.box.x), String(points.box.y), ...press);
+      await host.waitFor(() => isMaximized(host), { message: "the window to be maximised" });
+      await expectSteady(() => isMaximized(host), true);
+      expect(await presses(host)).toBe(0);
+
+      // Maximised, the box sits elsewhere on the screen; placed further along, elsewhere in the window.
+      const again = await placeRegion(host, "true", 800);
+      host.xdotool("mousemove", String(again.box.x), String(again.box.y), ...press);
+      await host.waitFor(async () => !(await isMaximized(host)), { message: "the window to be restored" });
+      await expectSteady(() => isMaximized(host), false);
+      await host.waitFor(async () => (await host.windowGeometry()).width === before.width, { message: "the restored size" });
+      expect(await host.windowGeometry()).toEqual(before);
+    });
+  }
+});
 
 test("Ctrl+plus, Ctrl+minus and Ctrl+wheel leave the page zoom alone", async ({ host }) => {
   // Zooming changes how many CSS pixels fit the window; nothing else here does.
