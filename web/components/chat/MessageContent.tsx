@@ -3,6 +3,7 @@
 import { memo, useMemo, useState } from "react";
 import Markdown from "react-markdown";
 import remarkGfm from "remark-gfm";
+import { isPlainParagraph } from "@/lib/markdown";
 import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
@@ -14,8 +15,15 @@ const remarkRehypeOptions = { footnoteLabelProperties: {} };
 
 type Elements = typeof markdownElements;
 
-/** One Markdown document, drawn again only when its text changes. */
+/**
+ * One Markdown document, drawn again only when its text changes. A few plain words (a reply's
+ * first piece, often) are drawn as the paragraph Markdown makes of them, without parsing them.
+ */
 const MarkdownText = memo(function MarkdownText({ text, elements }: { text: string; elements: Elements }) {
+  if (isPlainParagraph(text)) {
+    const Paragraph = elements.p!;
+    return <Paragraph>{text}</Paragraph>;
+  }
   return (
     <Markdown remarkPlugins={remarkPlugins} remarkRehypeOptions={remarkRehypeOptions} components={elements}>
       {text}
