@@ -133,9 +133,12 @@ async function startDisplay(
   let lastError: unknown;
   for (let attempt = 0; attempt < 5; attempt++) {
     const number = 100 + Math.floor(Math.random() * 900);
+    // A key repeats once held for two seconds rather than the usual 0.66: a press and release that
+    // xdotool sends 15 ms apart would otherwise type a letter twice whenever a busy machine holds
+    // the release back for longer than that.
     const xvfb = start(
       "Xvfb",
-      [`:${number}`, "-displayfd", "1", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"],
+      [`:${number}`, "-displayfd", "1", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp", "-ardelay", "2000"],
       process.env,
     );
     xvfb.stderr?.on("data", (chunk: Buffer) => void writeFile(logFile, chunk, { flag: "a" }).catch(() => {}));
