@@ -56,7 +56,6 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
   let content = "";
   let reasoning = "";
   let info: ModelReplyInfo = { model: "" };
-  let drawn = true;
   let cancelFrame: (() => void) | null = null;
   let over = false;
 
@@ -66,8 +65,6 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
 
   const draw = () => {
     cancelFrame = null;
-    if (drawn) return;
-    drawn = true;
     patch(gathered());
   };
   // The first words too are gathered for the next frame rather than drawn at once: the frame's
@@ -75,7 +72,6 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
   // what arrives meanwhile (often the rest of a short reply, and its end) is drawn with them in
   // one render instead of two.
   const gather = () => {
-    drawn = false;
     cancelFrame ??= nextFrame(draw);
   };
 

@@ -76,8 +76,8 @@ add_executable(unit_tests ${TEST_SOURCES} ${WIN32_TEST_SOURCES} platform/win32/o
   platform/win32/channel_messages.cpp platform/win32/history_thread.cpp platform/history_queue.cpp
   platform/win32/toast_xml.cpp platform/win32/toast_notifications.cpp platform/win32/tray_notifications.cpp
   platform/win32/notifications.cpp platform/win32/error_text.cpp)
-# The tests' own files at -O1: what they test is built as the program builds it, and at -O3 their
-# many small functions take GCC half as long again.
+# The test program's files at -O1: the core library it tests is built as the program builds it,
+# and at -O3 the tests' many small functions take GCC half as long again.
 target_compile_options(unit_tests PRIVATE ${WARNINGS} -O1)
 target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main dwmapi user32 gdi32 shell32
   runtimeobject)
