@@ -12,6 +12,10 @@ BUILD := $(CURDIR)/build
 # linker, the others keep every core busy, and on a machine busy with other work the build keeps
 # its share of it.
 JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
+# Under a parallel make (make test runs its builds as one) every build draws on the same JOBS
+# jobs, so that one build's serial tail (its largest file, its links) leaves the cores to the
+# others rather than idle; a build made alone takes JOBS jobs of its own.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
 # The Windows build, cross-compiled with MinGW-w64 from what scripts/setup-windows installs.
 WINDOWS_DEPS := $(BUILD)/windows-deps
 WINDOWS_BUILD := $(BUILD)/windows
@@ -41,7 +45,7 @@ WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/out -
                  -o -path web/tests -prune -o -path web/test-results -prune -o -path web/playwright-report -prune \
                  -o -type f -print 2>/dev/null)
 
-.PHONY: all setup setup-windows windows-build windows test-windows pages inputs host automation asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
+.PHONY: all setup setup-windows windows-build windows windows-tests builds test-windows pages inputs host automation asan fuzz-build package screenshot run test test-host test-asan test-package test-web test-e2e \
         test-webdriver test-fuzz fuzz bench-tools bench bench-startup soak clean
 
 all: host
@@ -69,8 +73,7 @@ pages: setup
 	$(MAKE) --no-print-directory $(BUILD)/web.stamp $(WINDOW_ICON) $(DEV_INSTALLER)
 
 # Everything the Linux program's bundle is made of: the same, with the Windows installer.
-inputs: pages
-	$(if $(filter $(WINDOWS_INSTALLER),$(INSTALLER)),$(MAKE) --no-print-directory windows)
+inputs: pages $(if $(filter $(WINDOWS_INSTALLER),$(INSTALLER)),windows)
 
 # The release programs and their window and server tests; the unit tests run in the sanitizer build.
 # They carry line tables (-g1: a backtrace's functions, files and lines) rather than the whole debug
@@ -80,11 +83,11 @@ HOST_CONFIGURE = cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInf
                  -DNAKHLORA_UNIT_TESTS=OFF $(CMAKE_FLAGS) > /dev/null
 host: inputs
 	$(HOST_CONFIGURE)
-	cmake --build $(BUILD)/host -j $(JOBS)
+	+cmake --build $(BUILD)/host $(BUILD_JOBS)
 
 # The release program with WebDriver automation, for the soak and the software-centre screenshot.
 automation: host
-	cmake --build $(BUILD)/host -j $(JOBS) --target app-automation
+	+cmake --build $(BUILD)/host $(BUILD_JOBS) --target app-automation
 
 # The core, the tools and the real host under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Built with clang, like the fuzz targets: unoptimised, it compiles the tests about twice as fast
@@ -92,16 +95,16 @@ automation: host
 CLANG := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 asan: inputs
 	cmake -S host -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DNAKHLORA_SANITIZE=ON -DNAKHLORA_HOST=ON $(CLANG) $(CMAKE_FLAGS) > /dev/null
-	cmake --build $(BUILD)/asan -j $(JOBS)
+	+cmake --build $(BUILD)/asan $(BUILD_JOBS)
 
 # libFuzzer targets, built with clang at -O1 with line tables, as OSS-Fuzz builds them: a third
 # less compile time than -O2 with full debug information, for a few percent fewer runs a second.
 FUZZ_FLAGS = "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
              "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
-fuzz-build: inputs
+fuzz-build: setup
 	cmake -S host -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo $(FUZZ_FLAGS) -DNAKHLORA_FUZZ=ON -DNAKHLORA_HOST=OFF \
 	  $(CLANG) $(CMAKE_FLAGS) > /dev/null
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target bridge_fuzz protocol_fuzz stream_fuzz
+	+cmake --build $(BUILD)/fuzz $(BUILD_JOBS) --target bridge_fuzz protocol_fuzz stream_fuzz
 
 # The release program, its desktop entry, icons and AppStream metadata as a .deb.
 package: host
@@ -117,9 +120,13 @@ screenshot: automation
 run: host
 	scripts/run-app $(BUILD)/app
 
-# Builds once, then runs every suite; a bounded fuzzing run belongs to the tests.
-test: host asan fuzz-build package
+# Builds everything the suites need, the builds side by side in one pool of jobs, then runs every
+# suite, one after another; a bounded fuzzing run belongs to the tests.
+test:
+	+$(MAKE) --no-print-directory -j $(JOBS) --output-sync=line builds
 	$(MAKE) --no-print-directory test-host test-asan test-package test-web test-e2e test-webdriver test-windows test-fuzz
+
+builds: host asan fuzz-build package windows-tests
 
 test-host:
 	ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
@@ -177,7 +184,7 @@ bench-startup: bench-tools
 
 # The Windows tool chain, the WebView2 SDK and the libraries' sources: only for the Windows build,
 # so that the Linux targets never wait for them.
-setup-windows:
+setup-windows: setup
 	@JOBS=$(JOBS) scripts/setup-windows
 
 windows-build: setup-windows
@@ -191,9 +198,9 @@ windows-build: setup-windows
 # that the Linux bundle that carries it is made again only then.
 windows: pages windows-build
 	$(HOST_CONFIGURE)
-	cmake --build $(BUILD)/host -j $(JOBS) --target bundlegen
+	+cmake --build $(BUILD)/host $(BUILD_JOBS) --target bundlegen
 	cmake $(WINDOWS_BUILD) -DNAKHLORA_BUNDLEGEN=$(BUILD)/host/bundlegen $(CMAKE_FLAGS) "-DNAKHLORA_INSTALLER=$(DEV_INSTALLER)" > /dev/null
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target app
+	+cmake --build $(WINDOWS_BUILD) $(BUILD_JOBS) --target app
 	$(MAKE) --no-print-directory $(WINDOWS_INSTALLER)
 
 $(WINDOWS_INSTALLER): $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2Loader.dll packaging/windows/installer.nsi \
@@ -206,8 +213,10 @@ $(WINDOWS_INSTALLER): $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2
 # The core's tests cross-built for Windows and run under Wine, the program's own bundle read back
 # there, then the program's resources, its start without a WebView2 runtime (Wine has none) and its
 # installer.
-test-windows: windows
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target unit_tests program_bundle_tests
+windows-tests: windows
+	+cmake --build $(WINDOWS_BUILD) $(BUILD_JOBS) --target unit_tests program_bundle_tests
+
+test-windows: windows-tests
 	xvfb-run -a -s '-screen 0 1600x1000x24' scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
 	scripts/run-wine $(WINDOWS_BUILD)/program_bundle_tests.exe
 	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_INSTALLER)
