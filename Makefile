@@ -35,6 +35,9 @@ CMAKE_FLAGS = -DNAKHLORA_WEB_OUT=$(CURDIR)/web/out "-DNAKHLORA_INSTALLER=$(INSTA
 COMPILER_CACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The clang builds' files include a precompiled header (host/CMakeLists.txt): the cache takes
+# them once told that the header's own macros and time stamps are the compiler's business.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 # The Debian package: build/nakhlora-ai_<version>_<arch>.deb
 PACKAGE := $(BUILD)/$(shell source scripts/package-info && echo "$$deb_name")
 PACKAGE_FILES := scripts/make-package scripts/package-info packaging/linux/com.nakhlora.ai.desktop \
@@ -124,7 +127,7 @@ run: host
 # suite, one after another; a bounded fuzzing run belongs to the tests.
 test:
 	+$(MAKE) --no-print-directory -j $(JOBS) --output-sync=line builds
-	$(MAKE) --no-print-directory test-host test-asan test-package test-web test-e2e test-webdriver test-windows test-fuzz
+	$(MAKE) --no-print-directory BUILT=yes test-host test-asan test-package test-web test-e2e test-webdriver test-windows test-fuzz
 
 builds: host asan fuzz-build package windows-tests
 
@@ -216,7 +219,9 @@ $(WINDOWS_INSTALLER): $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_BUILD)/WebView2
 windows-tests: windows
 	+cmake --build $(WINDOWS_BUILD) $(BUILD_JOBS) --target unit_tests program_bundle_tests
 
-test-windows: windows-tests
+# Alone, the Windows suite makes what it runs; make test has made it already (BUILT=yes), and
+# looking again would configure two builds afresh.
+test-windows: $(if $(BUILT),,windows-tests)
 	xvfb-run -a -s '-screen 0 1600x1000x24' scripts/run-wine $(WINDOWS_BUILD)/core_tests.exe
 	scripts/run-wine $(WINDOWS_BUILD)/program_bundle_tests.exe
 	scripts/check-windows $(WINDOWS_BUILD)/nakhlora-ai.exe $(WINDOWS_INSTALLER)

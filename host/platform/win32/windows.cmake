@@ -61,6 +61,8 @@ target_link_libraries(nakhlora_core PUBLIC brotlidec sqlite3 bcrypt normaliz)
 # --- the core's tests, under Wine -------------------------------------------------------------------
 set(gtest_disable_pthreads OFF)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE -O0)
+target_compile_options(gtest_main PRIVATE -O0)
 file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
 # Tests of the GLib glue, of bundlegen (a build tool that runs on the build machine) and of the
 # POSIX file modules.
@@ -76,9 +78,9 @@ add_executable(unit_tests ${TEST_SOURCES} ${WIN32_TEST_SOURCES} platform/win32/o
   platform/win32/channel_messages.cpp platform/win32/history_thread.cpp platform/history_queue.cpp
   platform/win32/toast_xml.cpp platform/win32/toast_notifications.cpp platform/win32/tray_notifications.cpp
   platform/win32/notifications.cpp platform/win32/error_text.cpp)
-# The test program's files at -O1: the core library it tests is built as the program builds it,
-# and at -O3 the tests' many small functions take GCC half as long again.
-target_compile_options(unit_tests PRIVATE ${WARNINGS} -O1)
+# The test program's own files, and GoogleTest, unoptimised: the core library it tests is built as
+# the program builds it, and at -O3 the tests' many small functions take GCC twice as long.
+target_compile_options(unit_tests PRIVATE ${WARNINGS} -O0)
 target_link_libraries(unit_tests PRIVATE nakhlora_core brotlienc GTest::gtest_main dwmapi user32 gdi32 shell32
   runtimeobject)
 target_compile_definitions(unit_tests PRIVATE NAKHLORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
