@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -115,11 +117,18 @@ class AppWindow : public ::testing::Test {
   }
 
   // Asks for a size as a client may, then reads what the window manager granted.
-  Geometry resize(int width, int height) {
+  // Asks for a size, then waits until the window has one that `settled` takes (a busy machine's
+  // window manager may answer late) or until 30 s have passed; returns the size it has then.
+  Geometry resize(int width, int height, const std::function<bool(const Geometry&)>& settled) {
     XResizeWindow(dpy_.get(), window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(dpy_.get(), False);
-    std::this_thread::sleep_for(500ms);
-    return geometry(dpy_.get(), window_);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    Geometry now = geometry(dpy_.get(), window_);
+    while (!settled(now) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      now = geometry(dpy_.get(), window_);
+    }
+    return now;
   }
 
   // Asks the window manager to close the window, as a click on a title bar's close box would.
@@ -163,11 +172,13 @@ TEST_F(AppWindow, RefusesSizesBelowTheMinimumButGrows) {
   EXPECT_EQ(hints.min_width, 900);
   EXPECT_EQ(hints.min_height, 600);
 
-  Geometry small = resize(500, 400);
+  // Too small a size is raised to the minimum.
+  const Geometry opened = geometry(dpy_.get(), window_);
+  Geometry small = resize(500, 400, [&](const Geometry& g) { return g.width != opened.width || g.height != opened.height; });
   EXPECT_GE(small.width, 900);
   EXPECT_GE(small.height, 600);
 
-  Geometry large = resize(1500, 950);
+  Geometry large = resize(1500, 950, [](const Geometry& g) { return g.width == 1500 && g.height == 950; });
   EXPECT_EQ(large.width, 1500);
   EXPECT_EQ(large.height, 950);
 }
