@@ -116,9 +116,9 @@ class AppWindow : public ::testing::Test {
     display_.reset();
   }
 
-  // Asks for a size as a client may, then reads what the window manager granted.
-  // Asks for a size, then waits until the window has one that `settled` takes (a busy machine's
-  // window manager may answer late) or until 30 s have passed; returns the size it has then.
+  // Asks for a size as a client may, then waits until the window has one that `settled` takes (a
+  // busy machine's window manager may answer late) or until 30 s have passed; returns the size
+  // the window manager granted by then.
   Geometry resize(int width, int height, const std::function<bool(const Geometry&)>& settled) {
     XResizeWindow(dpy_.get(), window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(dpy_.get(), False);
