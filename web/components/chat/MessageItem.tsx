@@ -71,7 +71,8 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
 
   // Each bubble reads in the direction of its own text: an English reply in the Arabic
   // layout keeps its full stop at the end. A reply's is worked out from its text (before the
-  // answer begins, from its reasoning), since it may grow every frame.
+  // answer begins, from its reasoning), since it may grow every frame. In the user's text each
+  // line takes its own direction: a line of code under an Arabic question ends in its semicolon.
   return (
     <div
       data-testid="message-row"
@@ -88,7 +89,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
                   <MessageEditor value={editContent} onChange={setEditContent} onSave={save} onCancel={cancel} />
                 </motion.div>
               ) : (
-                <motion.p key="text" {...FADE} className="text-sm leading-relaxed break-words whitespace-pre-wrap">
+                <motion.p key="text" {...FADE} className="text-sm leading-relaxed break-words whitespace-pre-wrap [unicode-bidi:plaintext]">
                   {content}
                 </motion.p>
               )}

@@ -9,18 +9,19 @@ import { conversationWith } from "./support/languageCases";
 import { LANGUAGES } from "./support/languages";
 import { startSignedIn } from "./support/signedIn";
 
-/** Where on the screen the first and the last character of an element's text are drawn. */
-const ends = (element: Locator) =>
-  element.evaluate((node) => {
+/** Where on the screen the first and the last character of `part` of an element's text are drawn (all of it by default). */
+const ends = (element: Locator, part?: string) =>
+  element.evaluate((node, part) => {
     const text = node.firstChild?.nodeType === Node.TEXT_NODE ? node.firstChild : document.createTreeWalker(node, NodeFilter.SHOW_TEXT).nextNode()!;
+    const start = part === null ? 0 : text.textContent!.indexOf(part);
     const at = (index: number) => {
       const range = document.createRange();
       range.setStart(text, index);
       range.setEnd(text, index + 1);
       return range.getBoundingClientRect().left;
     };
-    return { first: at(0), last: at(text.textContent!.length - 1) };
-  });
+    return { first: at(start), last: at(start + (part ?? text.textContent!).length - 1) };
+  }, part ?? null);
 
 const direction = (element: Locator) => element.evaluate((node) => getComputedStyle(node).direction);
 
@@ -93,4 +94,18 @@ test("[ar] an English title keeps its question mark and its ellipsis at its end 
   await expect(long).toHaveText("Explain the difference between let and c...");
   const cut = await ends(long);
   expect(cut.last).toBeGreaterThan(cut.first);
+});
+
+test("each line of a message reads in its own direction: the one in the other script keeps its mark at its end", async ({ page, store }) => {
+  const [lang] = LANGUAGES;
+  await startSignedIn(page, store, lang);
+  const view = new ConversationPage(page, lang.t);
+  // The first line sets the bubble's direction; the second, in the other script, ends in a
+  // neutral mark that its own direction puts at its end: left of an Arabic word, right of an English one.
+  await conversationWith(store, "What is React?\nمرحبا!");
+  const arabic = await ends(view.bubbles.first(), "مرحبا!");
+  expect(arabic.last).toBeLessThan(arabic.first);
+  await conversationWith(store, "مرحبا!\nWhat is React?");
+  const english = await ends(view.bubbles.first(), "What is React?");
+  expect(english.last).toBeGreaterThan(english.first);
 });
