@@ -14,6 +14,7 @@ const ends = (element: Locator, part?: string) =>
   element.evaluate((node, part) => {
     const text = node.firstChild?.nodeType === Node.TEXT_NODE ? node.firstChild : document.createTreeWalker(node, NodeFilter.SHOW_TEXT).nextNode()!;
     const start = part === null ? 0 : text.textContent!.indexOf(part);
+    if (start < 0) throw new Error(`"${part}" is not in "${text.textContent}"`);
     const at = (index: number) => {
       const range = document.createRange();
       range.setStart(text, index);
@@ -103,9 +104,11 @@ test("each line of a message reads in its own direction: the one in the other sc
   // The first line sets the bubble's direction; the second, in the other script, ends in a
   // neutral mark that its own direction puts at its end: left of an Arabic word, right of an English one.
   await conversationWith(store, "What is React?\nمرحبا!");
+  await expect(view.bubbles.first()).toHaveText(/^What is React\?/);
   const arabic = await ends(view.bubbles.first(), "مرحبا!");
   expect(arabic.last).toBeLessThan(arabic.first);
   await conversationWith(store, "مرحبا!\nWhat is React?");
+  await expect(view.bubbles.first()).toHaveText(/^مرحبا!/);
   const english = await ends(view.bubbles.first(), "What is React?");
   expect(english.last).toBeGreaterThan(english.first);
 });
