@@ -14,3 +14,12 @@ export function textDirection(text: string): "ltr" | "rtl" | "auto" {
   }
   return "auto";
 }
+
+/**
+ * The direction of a field the user types into: "auto" once it holds text, so that it follows
+ * what is typed; while it is empty, that of its placeholder, which "auto" would draw left to
+ * right (an empty value has no direction of its own), away from the start of an Arabic layout.
+ */
+export function fieldDirection(value: string, placeholder: string): "ltr" | "rtl" | "auto" {
+  return value === "" ? textDirection(placeholder) : "auto";
+}

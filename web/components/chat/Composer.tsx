@@ -6,6 +6,7 @@ import { memo, useRef, useState, type ChangeEvent, type ComponentProps, type Key
 import { useAutosizeTextarea } from "@/hooks/useAutosizeTextarea";
 import { useTranslation } from "@/i18n";
 import { isComposing } from "@/lib/keys";
+import { fieldDirection } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { AttachmentChip } from "./AttachmentChip";
 
@@ -152,7 +153,7 @@ export const Composer = memo(function Composer({
         <textarea
           ref={field}
           rows={1}
-          dir="auto"
+          dir={fieldDirection(input, t("askPlaceholder"))}
           aria-label={t("messageField")}
           value={input}
           onChange={(event) => setInput(event.target.value)}

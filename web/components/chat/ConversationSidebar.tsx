@@ -7,6 +7,7 @@ import { Logo } from "@/components/host/Logo";
 import { useFocusLayer } from "@/hooks/useFocusLayer";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { useTranslation } from "@/i18n";
+import { fieldDirection } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { useAppStore } from "@/store";
 import { BetaBadge } from "./BetaBadge";
@@ -133,7 +134,7 @@ export function ConversationSidebar() {
               />
               <input
                 type="text"
-                dir="auto"
+                dir={fieldDirection(searchQuery, t("searchChats"))}
                 aria-label={t("searchChatsLabel")}
                 data-testid="sidebar-search"
                 value={searchQuery}

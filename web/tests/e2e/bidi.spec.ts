@@ -83,6 +83,21 @@ for (const lang of LANGUAGES) {
   }
 }
 
+// An empty field reads as its placeholder does: in the interface's direction.
+for (const lang of LANGUAGES) {
+  test(`[${lang.code}] the empty composer and search read from the layout's start, also once emptied again`, async ({ page, store }) => {
+    const chat = await startSignedIn(page, store, lang);
+    const view = new ConversationPage(page, lang.t);
+    for (const field of [view.field, chat.search]) {
+      expect(await direction(field)).toBe(lang.dir);
+      await field.fill(TYPED[lang.code][0]);
+      expect(await direction(field)).toBe(TYPED[lang.code][1]);
+      await field.fill("");
+      expect(await direction(field)).toBe(lang.dir);
+    }
+  });
+}
+
 test("[ar] an English title keeps its question mark and its ellipsis at its end in the sidebar", async ({ page, store }) => {
   const lang = LANGUAGES[1];
   const chat = await startSignedIn(page, store, lang);
