@@ -161,7 +161,7 @@ export const Composer = memo(function Composer({
           onFocus={() => setIsFocused(true)}
           onBlur={() => setIsFocused(false)}
           placeholder={t("askPlaceholder")}
-          className="scrollbar-thin max-h-[200px] min-w-0 flex-1 resize-none bg-transparent py-3.5 text-sm text-foreground outline-none [unicode-bidi:plaintext] placeholder:text-muted-foreground"
+          className="scrollbar-thin max-h-[200px] min-w-0 flex-1 resize-none bg-transparent py-3.5 text-sm text-foreground outline-none lines-own-direction placeholder:text-muted-foreground"
         />
 
         <div className="flex items-center gap-1 pe-2 pb-2">

@@ -45,7 +45,7 @@ export function MessageEditor({ value, onChange, onSave, onCancel }: MessageEdit
         onChange={(event) => onChange(event.target.value)}
         onKeyDown={onKeyDown}
         placeholder="Edit your message..."
-        className="scrollbar-thin max-h-[200px] min-h-[40px] w-full resize-none rounded-lg bg-white/10 px-3 py-2 text-sm text-white outline-none placeholder:text-white/50 focus:ring-1 focus:ring-white/30 [unicode-bidi:plaintext]"
+        className="scrollbar-thin max-h-[200px] min-h-[40px] w-full resize-none rounded-lg bg-white/10 px-3 py-2 text-sm text-white outline-none placeholder:text-white/50 focus:ring-1 focus:ring-white/30 lines-own-direction"
       />
       <div className="flex justify-end gap-1.5">
         <button type="button" title={t("cancelEdit")} onClick={onCancel} className="rounded-lg bg-white/10 p-1.5 transition-colors hover:bg-white/20">

@@ -71,8 +71,8 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
 
   // Each bubble reads in the direction of its own text: an English reply in the Arabic
   // layout keeps its full stop at the end. A reply's is worked out from its text (before the
-  // answer begins, from its reasoning), since it may grow every frame. In the user's text each
-  // line takes its own direction: a line of code under an Arabic question ends in its semicolon.
+  // answer begins, from its reasoning), since it may grow every frame. Within the user's
+  // text each line keeps a direction of its own (`lines-own-direction`).
   return (
     <div
       data-testid="message-row"
@@ -89,7 +89,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
                   <MessageEditor value={editContent} onChange={setEditContent} onSave={save} onCancel={cancel} />
                 </motion.div>
               ) : (
-                <motion.p key="text" {...FADE} className="text-sm leading-relaxed break-words whitespace-pre-wrap [unicode-bidi:plaintext]">
+                <motion.p key="text" {...FADE} className="text-sm leading-relaxed break-words whitespace-pre-wrap lines-own-direction">
                   {content}
                 </motion.p>
               )}

@@ -32,7 +32,7 @@ export function ThinkingBlock({ text, isThinking }: ThinkingBlockProps) {
         <ChevronDown size={13} className={cn("ms-auto shrink-0 transition-transform", open && "rotate-180")} />
       </button>
       {open && (
-        <p data-testid="thinking-text" dir="auto" className="border-t border-border px-2.5 py-2 leading-relaxed break-words whitespace-pre-wrap text-muted-foreground [unicode-bidi:plaintext]">
+        <p data-testid="thinking-text" dir="auto" className="border-t border-border px-2.5 py-2 leading-relaxed break-words whitespace-pre-wrap text-muted-foreground lines-own-direction">
           {text}
         </p>
       )}

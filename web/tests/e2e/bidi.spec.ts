@@ -13,15 +13,17 @@ import { startSignedIn } from "./support/signedIn";
 const ends = (element: Locator, part?: string) =>
   element.evaluate((node, part) => {
     const text = node.firstChild?.nodeType === Node.TEXT_NODE ? node.firstChild : document.createTreeWalker(node, NodeFilter.SHOW_TEXT).nextNode()!;
-    const start = part === null ? 0 : text.textContent!.indexOf(part);
-    if (start < 0) throw new Error(`"${part}" is not in "${text.textContent}"`);
+    const whole = text.textContent!;
+    const piece = part ?? whole;
+    const start = whole.indexOf(piece);
+    if (start < 0) throw new Error(`"${piece}" is not in "${whole}"`);
     const at = (index: number) => {
       const range = document.createRange();
       range.setStart(text, index);
       range.setEnd(text, index + 1);
       return range.getBoundingClientRect().left;
     };
-    return { first: at(start), last: at(start + (part ?? text.textContent!).length - 1) };
+    return { first: at(start), last: at(start + piece.length - 1) };
   }, part ?? null);
 
 const direction = (element: Locator) => element.evaluate((node) => getComputedStyle(node).direction);
