@@ -192,8 +192,11 @@ HistoryOutcome HistoryStore::open_file() {
   sqlite3_create_function(db_, "utf16_length", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                           utf16_length_function, nullptr, nullptr);
   // foreign_keys must be set outside a transaction; journal_mode after the upgrade, so that a
-  // file of a later version is left exactly as it is.
-  for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA secure_delete = ON"}) {
+  // file of a later version is left exactly as it is. A new file takes small pages: each commit
+  // of a streaming reply writes its new text and a few pages around it (the table's last page,
+  // its index's, the header), and at 4 KiB those few cost more than a second of text. The size
+  // of a file that exists is left as it is.
+  for (const char* pragma : {"PRAGMA page_size = 1024", "PRAGMA foreign_keys = ON", "PRAGMA secure_delete = ON"}) {
     if (auto error = exec(pragma, "setting up the history")) return close(), error;
   }
   if (auto error = migrate()) return close(), error;
