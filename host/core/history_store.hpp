@@ -21,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/limits.hpp"
+
 namespace nakhlora {
 
 class HistoryQuery;
@@ -96,7 +98,7 @@ class HistoryStore {
  public:
   static constexpr std::string_view file_name = "history.sqlite3";
   // A message's text, and its reasoning apart, in UTF-8 bytes.
-  static constexpr std::size_t max_text_bytes = 4 * 1024 * 1024;
+  static constexpr std::size_t max_text_bytes = limits::message_bytes;
 
   // Opens nothing yet: the first operation does. `migrations` are the schema's steps, the last
   // one's version the file's (tests add steps of their own).

@@ -1,5 +1,6 @@
 #include "core/commands/history_args.hpp"
 
+#include "core/limits.hpp"
 #include "core/text.hpp"
 
 namespace nakhlora::commands::history_args {
@@ -9,7 +10,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t max_id = 64;
-constexpr std::size_t max_title = 1024;
+constexpr std::size_t max_title = limits::title_bytes;
 constexpr std::size_t max_text = HistoryStore::max_text_bytes;
 constexpr std::uint64_t max_count = 1'000'000;
 constexpr std::uint64_t max_time = 1ull << 53;  // what a page's number holds exactly
