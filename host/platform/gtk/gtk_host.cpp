@@ -1,6 +1,9 @@
 // The GTK 3 + WebKitGTK host: one frameless window whose web view shows the bundle.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "platform/gtk/navigation.hpp"
 #include "platform/gtk/page_scripts.hpp"
 #include "platform/gtk/scheme_handler.hpp"
+#include "platform/gtk/single_instance.hpp"
 #include "platform/host.hpp"
 
 namespace nakhlora {
@@ -103,6 +107,18 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   if (session->window != nullptr) gtk_widget_destroy(GTK_WIDGET(session->window));
 }
 
+// A later start asked for the window: it comes to the front with the input focus. On X11 with the
+// server's time of now, so that the window manager takes it as the user's own request (it was: the
+// user started the program again).
+void bring_forward(GtkWindow* window) {
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+  if (shown != nullptr && GDK_IS_X11_WINDOW(shown)) time = gdk_x11_get_server_time(shown);
+#endif
+  gtk_window_present_with_time(window, time);
+}
+
 // Nothing of a run is stored: no cache, cookies or site data on disk.
 WebKitWebContext* create_web_context() {
   return webkit_web_context_new_ephemeral();
@@ -138,6 +154,13 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   const std::string identifier(context.config.identifier);
   g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context.config.product_name).c_str());
+  const std::string data_folder = std::string(g_get_user_data_dir()) + "/nakhlora-ai";  // $XDG_DATA_HOME/nakhlora-ai
+  // Before the display: a second start has nothing to show.
+  gtk::SingleInstance instance(identifier, data_folder);
+  if (instance.role() == gtk::SingleInstance::Role::second) {
+    if (!instance.note().empty()) std::fprintf(stderr, "%s\n", instance.note().c_str());
+    return std::nullopt;
+  }
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display";
   startup_mark("display opened");
   // GDK would capitalise the name ("Com.nakhlora.ai"), which matches no desktop entry.
@@ -185,7 +208,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   // After the services, so that it goes first: the replies it streams call back through them.
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
   // The saved history's file is opened on its thread by the first command that needs it.
-  HistoryThread history{std::string(g_get_user_data_dir()) + "/nakhlora-ai"};  // $XDG_DATA_HOME/nakhlora-ai
+  HistoryThread history{data_folder};
   // The saves the page asked for before a reply are on disk before its request goes out: the
   // store's thread does its work in order, so an empty piece of work answers after them.
   model.settle_before_sending([&history](std::function<void()> send) {
@@ -200,6 +223,9 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   });
 
   g_signal_connect(session.window, "map-event", G_CALLBACK(on_mapped), nullptr);
+  instance.on_activate([&session] {
+    if (session.window != nullptr && !session.closed) bring_forward(session.window);
+  });
   startup_mark("window and bridge made");
 
   webkit_web_view_load_uri(session.view, session.page.c_str());
@@ -208,6 +234,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   if (config.focus) gtk_window_present(session.window);
   startup_mark("window shown");
   gtk_main();
+  instance.on_activate({});
 
   // What is still in flight uses what this function owns: stop it before any of it goes. The
   // window is gone, and with it anyone to tell how a download ended.

@@ -5,7 +5,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +95,27 @@ std::optional<Picture> picture_of(Display* dpy, Window w) {
   return Picture{colours.size(), static_cast<double>(light) / static_cast<double>(all)};
 }
 
+// The program's window, once the window manager lists it (the one with the product title), or 0.
+Window find_app_window(Display* dpy) {
+  for (int i = 0; i < 600; ++i) {
+    for (unsigned long w : cardinal_property(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST", XA_WINDOW)) {
+      if (utf8_property(dpy, w, "_NET_WM_NAME") == "Nakhlora AI") return w;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return 0;
+}
+
+// Waits until `done` holds, for 30 s at most; whether it did.
+bool wait_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 class AppWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,13 +125,7 @@ class AppWindow : public ::testing::Test {
                                      std::vector<std::string>{"DISPLAY=" + display_->name(), "NO_AT_BRIDGE=1"});
     dpy_.reset(XOpenDisplay(display_->name().c_str()));
     ASSERT_NE(dpy_, nullptr);
-    // The window manager lists the windows it manages; ours is the one with the product title.
-    for (int i = 0; i < 600 && window_ == 0; ++i) {
-      for (unsigned long w : cardinal_property(dpy_.get(), DefaultRootWindow(dpy_.get()), "_NET_CLIENT_LIST", XA_WINDOW)) {
-        if (utf8_property(dpy_.get(), w, "_NET_WM_NAME") == "Nakhlora AI") window_ = w;
-      }
-      if (window_ == 0) std::this_thread::sleep_for(50ms);
-    }
+    window_ = find_app_window(dpy_.get());
     ASSERT_NE(window_, 0u) << app_->standard_error();
   }
 
@@ -203,6 +222,62 @@ TEST_F(AppWindow, ShowsTheDarkBackdropUntilThePagePaints) {
 TEST_F(AppWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
   close_through_window_manager();
   EXPECT_EQ(app_->wait(20s), 0) << app_->standard_error();
+}
+
+// The user starts the program again while it runs, its window minimised: that window comes back
+// with the input focus, and the second start ends with status 0 without a window of its own.
+TEST(OneInstance, ASecondStartBringsTheFirstWindowForwardAndEnds) {
+  VirtualDisplay display(1600, 1000);
+  char folder[] = "/tmp/nakhlora-instance-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string go = std::string(folder) + "/go", status = std::string(folder) + "/second-status";
+  ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+  // Both starts on one session bus: the first in the background, the second once the test says.
+  Process both({"dbus-run-session", "--", "sh", "-c", "\"$0\" & read line < \"$1\"; \"$0\"; echo $? > \"$2\"; wait $!",
+                NAKHLORA_APP, go, status},
+               {"DISPLAY=" + display.name(), "NO_AT_BRIDGE=1", "XDG_DATA_HOME=" + std::string(folder) + "/data"});
+  std::unique_ptr<Display, DisplayCloser> dpy(XOpenDisplay(display.name().c_str()));
+  ASSERT_NE(dpy, nullptr);
+  const Window window = find_app_window(dpy.get());
+  ASSERT_NE(window, 0u) << both.standard_error();
+  auto viewable = [&] {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(dpy.get(), window, &attributes) != 0 && attributes.map_state == IsViewable;
+  };
+  auto active = [&] {
+    auto now = cardinal_property(dpy.get(), DefaultRootWindow(dpy.get()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return !now.empty() && now[0] == window;
+  };
+  ASSERT_TRUE(wait_until(viewable));
+  XIconifyWindow(dpy.get(), window, DefaultScreen(dpy.get()));
+  XFlush(dpy.get());
+  ASSERT_TRUE(wait_until([&] { return !viewable(); }));
+
+  std::ofstream(go) << "start\n";
+  ASSERT_TRUE(wait_until([&] { return std::ifstream(status).peek() != EOF; })) << both.standard_error();
+  int second = -1;
+  std::ifstream(status) >> second;
+  EXPECT_EQ(second, 0) << both.standard_error();
+  EXPECT_TRUE(wait_until(viewable)) << "the first window stayed minimised";
+  EXPECT_TRUE(wait_until(active)) << "the first window did not take the focus";
+  std::vector<unsigned long> ours;
+  for (unsigned long w : cardinal_property(dpy.get(), DefaultRootWindow(dpy.get()), "_NET_CLIENT_LIST", XA_WINDOW)) {
+    if (utf8_property(dpy.get(), w, "_NET_WM_NAME") == "Nakhlora AI") ours.push_back(w);
+  }
+  EXPECT_EQ(ours.size(), 1u);
+
+  // The first runs on until its window is closed.
+  EXPECT_FALSE(both.wait(0ms));
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(dpy.get(), "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[1] = 2;
+  XSendEvent(dpy.get(), DefaultRootWindow(dpy.get()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(dpy.get());
+  EXPECT_EQ(both.wait(30s), 0) << both.standard_error();
+  std::filesystem::remove_all(folder);
 }
 
 TEST(AppStartup, WithoutADisplayEndsWithStatus101AndOneLine) {

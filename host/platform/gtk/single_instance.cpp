@@ -1,0 +1,58 @@
+#include "platform/gtk/single_instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/files.hpp"
+
+namespace nakhlora::gtk {
+
+namespace {
+
+void on_app_activate(GApplication*, gpointer data) noexcept {
+  auto* activate = static_cast<std::function<void()>*>(data);
+  if (*activate) (*activate)();
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(const std::string& application_id, const std::string& data_folder)
+    : activate_(std::make_unique<std::function<void()>>()) {
+  app_ = g_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(app_, "activate", G_CALLBACK(on_app_activate), activate_.get());
+  GError* error = nullptr;
+  if (!g_application_register(app_, nullptr, &error)) {
+    // The bus is there but refused: run, guarded by the folder's lock below.
+    g_clear_error(&error);
+  } else if (g_application_get_is_remote(app_)) {
+    // Another start holds the id: it raises its window, and this one has nothing to do.
+    g_application_activate(app_);
+    GDBusConnection* bus = g_application_get_dbus_connection(app_);
+    if (bus != nullptr) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    role_ = Role::second;
+    return;
+  }
+  // The lock is held for as long as the program runs, bus or not: two programs on different
+  // buses (or none) with one data folder would write one file.
+  if (make_folders(data_folder, 0700) != 0) return;  // the history finds it unavailable
+  folder_lock_ = ::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_lock_ < 0) return;
+  if (::flock(folder_lock_, LOCK_EX | LOCK_NB) != 0) {
+    role_ = Role::second;
+    note_ = "another instance is running with the data folder " + data_folder + " (" +
+            (errno == EWOULDBLOCK ? std::string("it holds its lock") : std::string(std::strerror(errno))) + ")";
+  }
+}
+
+SingleInstance::~SingleInstance() {
+  if (folder_lock_ >= 0) ::close(folder_lock_);
+  if (app_ != nullptr) g_object_unref(app_);
+}
+
+void SingleInstance::on_activate(std::function<void()> activate) { *activate_ = std::move(activate); }
+
+}  // namespace nakhlora::gtk
