@@ -22,7 +22,9 @@ GlibModelService::GlibModelService(ConnectionStore store, ModelClientOptions opt
     : store_(std::move(store)), connection_(store_.load()), client_(options) {
   if (!connection_) return;
   key_pending_ = true;
-  keys_.lookup(connection_->base_url, [this](std::optional<std::string> key) {
+  keys_.lookup(connection_->base_url, [this, alive = alive_](std::optional<std::string> key) {
+    // An answer that comes while this service is being destroyed starts nothing.
+    if (!*alive) return;
     key_pending_ = false;
     // The user may have connected or disconnected meanwhile; that is newer.
     if (key && connections_made_ == 0) {
@@ -33,7 +35,11 @@ GlibModelService::GlibModelService(ConnectionStore store, ModelClientOptions opt
   });
 }
 
-GlibModelService::~GlibModelService() { *alive_ = false; }
+GlibModelService::~GlibModelService() {
+  *alive_ = false;
+  // The client ends what still runs as it goes: nobody is called back from here.
+  for (auto& [id, running] : running_) running->silent = true;
+}
 
 ModelStatus GlibModelService::status() {
   if (!connection_) return {};
@@ -76,7 +82,8 @@ void GlibModelService::keep(const std::string& base_url, const std::string& mode
     keys_.clear(base_url, [] {});
     return done(status());
   }
-  keys_.store(base_url, key, [this, base_url, key, done](bool stored) {
+  keys_.store(base_url, key, [this, alive = alive_, base_url, key, done](bool stored) {
+    if (!*alive) return;
     // Without a Secret Service the key stays in memory for this run: never in a file.
     if (stored && connection_ && connection_->base_url == base_url && key_ == key) {
       key_storage_ = KeyStorage::secret_service;
@@ -94,7 +101,9 @@ void GlibModelService::disconnect(std::function<void(ModelStatus)> done) {
   key_.clear();
   key_storage_ = KeyStorage::none;
   if (!previous) return done(status());
-  keys_.clear(*previous, [this, done = std::move(done)] { done(status()); });
+  keys_.clear(*previous, [this, alive = alive_, done = std::move(done)] {
+    if (*alive) done(status());
+  });
 }
 
 ReplyStart GlibModelService::start_reply(const std::string& webview, const std::string& reply_id,

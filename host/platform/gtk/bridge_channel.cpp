@@ -34,6 +34,12 @@ BridgeChannel::~BridgeChannel() {
   g_object_unref(view_);
 }
 
+void BridgeChannel::close() {
+  if (!*open_) return;
+  *open_ = false;
+  bridge_.forget_listeners(webview_label_);
+}
+
 void BridgeChannel::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* self = static_cast<BridgeChannel*>(data);
@@ -126,6 +132,7 @@ std::string string_head(JSCValue* string, std::size_t units) {
 gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                    gpointer data) noexcept {
   auto* self = static_cast<BridgeChannel*>(data);
+  if (!*self->open_) return TRUE;
   // Only the bridge's texts can carry the key; anything else gets the channel's automatic
   // `undefined`, which the bridge script treats as no answer.
   if (!jsc_value_is_string(value)) return TRUE;
@@ -141,7 +148,9 @@ gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, W
     std::string_view message = text ? text.get() : "";
     CallerInfo caller{self->window_label_, self->webview_label_,
                       !self->committed_origin_.empty() && self->committed_origin_ == self->app_origin_};
-    self->bridge_.handle(message, caller, [pending](Reply answer) { pending->answer(answer); });
+    self->bridge_.handle(message, caller, [pending, open = self->open_](Reply answer) {
+      if (*open) pending->answer(answer);
+    });
   });
   // Had handling thrown before the bridge answered, the page still gets an answer.
   if (!handled && pending) pending->fail("the host could not handle the message");

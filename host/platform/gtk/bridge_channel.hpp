@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "core/bridge.hpp"
@@ -22,6 +23,10 @@ class BridgeChannel {
   BridgeChannel(const BridgeChannel&) = delete;
   BridgeChannel& operator=(const BridgeChannel&) = delete;
 
+  // The web view is going: answers still to come are dropped, the page's listeners forgotten and
+  // its replies ended without calling back, so that nothing reaches the view afterwards.
+  void close();
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) noexcept;
@@ -36,6 +41,7 @@ class BridgeChannel {
   std::string committed_origin_;
   gulong message_handler_ = 0;
   gulong load_handler_ = 0;
+  std::shared_ptr<bool> open_ = std::make_shared<bool>(true);  // the answers to come look here first
 };
 
 }  // namespace nakhlora::gtk

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/acl.hpp"
 #include "core/bridge.hpp"
@@ -48,6 +49,7 @@ struct Session {
   std::string page;  // the app page's address
   Page state = Page::first_load;
   bool closed = false;  // the window is gone and the program ends
+  std::function<void()> closing;  // the window is going: what reaches its web view stops here
   std::optional<std::string> failure;
 };
 
@@ -63,7 +65,9 @@ gulong connect_session(gpointer instance, const char* signal, GCallback handler,
 
 // The last (only) window closing ends the loop and, with it, the program.
 void on_window_destroyed(GtkWidget*, gpointer data) noexcept {
-  session_of(data).closed = true;
+  Session& session = session_of(data);
+  session.closed = true;
+  if (session.closing) contained("closing the window", [&session] { std::exchange(session.closing, nullptr)(); });
   gtk_main_quit();
 }
 
@@ -216,6 +220,9 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   });
   Bridge bridge(std::move(*key), make_app_acl(), context.config, services, &model, &history);
   gtk::BridgeChannel channel(session.view, content, bridge, label, label, app_origin);
+  // With the window, before anything else can run: the replies stop and the answers still to
+  // come (the history's, as its queue drains) find no page to call.
+  session.closing = [&channel] { channel.close(); };
   // How a download ended goes to the pages, which tell the user in their language.
   downloads.report_to([&bridge](const gtk::DownloadEnd& end) {
     bridge.emit("download:ended",
@@ -235,6 +242,8 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   startup_mark("window shown");
   gtk_main();
   instance.on_activate({});
+  session.closing = nullptr;
+  channel.close();
 
   // What is still in flight uses what this function owns: stop it before any of it goes. The
   // window is gone, and with it anyone to tell how a download ended.

@@ -45,6 +45,12 @@ LRESULT hit_test(HWND window, LPARAM position, bool resizable) {
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* state = reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == come_forward_message() && message != 0) {
+    // The later start let this program take the foreground before it asked.
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+    return 0;
+  }
   switch (message) {
     case WM_NCCREATE: {
       auto* created = reinterpret_cast<CREATESTRUCTW*>(lparam);
@@ -99,6 +105,13 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 }  // namespace
+
+HWND find_main_window() { return FindWindowW(window_class, nullptr); }
+
+UINT come_forward_message() {
+  static const UINT message = RegisterWindowMessageW(L"com.nakhlora.ai.come-forward");
+  return message;
+}
 
 COLORREF window_colour(std::string_view hex) {
   if (hex.size() != 7 || hex.front() != '#') return RGB(0, 0, 0);

@@ -20,6 +20,13 @@ struct MainWindowEvents {
 // Nothing (nullptr) when the window cannot be made. `events` must outlive the window.
 HWND create_main_window(const WindowConfig& config, HINSTANCE instance, MainWindowEvents& events);
 
+// The main window of a program that runs already, or nullptr.
+HWND find_main_window();
+
+// The message a later start sends the main window to bring it forward (registered: the same
+// number in every program that asks for it by name).
+UINT come_forward_message();
+
 // A "#rrggbb" colour; black for any other text.
 COLORREF window_colour(std::string_view hex);
 

@@ -23,6 +23,7 @@
 #include "platform/win32/navigation.hpp"
 #include "platform/win32/origin.hpp"
 #include "platform/win32/page_scripts.hpp"
+#include "platform/win32/single_instance.hpp"
 #include "platform/win32/webview2_runtime.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_host_services.hpp"
@@ -117,6 +118,9 @@ struct Session {
 }  // namespace
 
 std::optional<std::string> run_host(const HostBuilder& builder, const AppContext& context, const RunOptions&) {
+  // A second start brings the first one's window forward and ends, as on Linux.
+  SingleInstance instance(std::string(context.config.identifier));
+  if (instance.second()) return std::nullopt;
   // Without a runtime there is nothing to show: no window is made.
   const RuntimeCheck runtime = find_webview2_runtime();
   if (!runtime.version) return runtime.problem;
