@@ -17,6 +17,8 @@ class HistoryService {
 
   // The folder the file is in, for the pages to show.
   virtual const std::string& folder() const = 0;
+  // Where an export of the history goes: the user's download folder (empty: none is known).
+  virtual const std::string& downloads_folder() const = 0;
 
   // Runs `work` with the store on the store's thread, in the order given, then `done` with its
   // answer on the main loop. `done` runs exactly once, never from inside this call.

@@ -26,8 +26,8 @@ bool contained_work(const char* doing, Body body) {
 
 }  // namespace
 
-HistoryQueue::HistoryQueue(std::string folder, Deliver deliver, Dispatch dispatch)
-    : folder_(std::move(folder)), deliver_(std::move(deliver)), dispatch_(std::move(dispatch)), thread_([this] { loop(); }) {}
+HistoryQueue::HistoryQueue(std::string folder, std::string downloads, Deliver deliver, Dispatch dispatch)
+    : folder_(std::move(folder)), downloads_(std::move(downloads)), deliver_(std::move(deliver)), dispatch_(std::move(dispatch)), thread_([this] { loop(); }) {}
 
 HistoryQueue::~HistoryQueue() { drain(); }
 

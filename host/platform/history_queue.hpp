@@ -20,13 +20,14 @@ class HistoryQueue final : public HistoryService {
   // Dispatches the owner's main loop once, waiting for an event if there is none.
   using Dispatch = std::function<void()>;
 
-  HistoryQueue(std::string folder, Deliver deliver, Dispatch dispatch);
+  HistoryQueue(std::string folder, std::string downloads, Deliver deliver, Dispatch dispatch);
   // Drains first.
   ~HistoryQueue() override;
   HistoryQueue(const HistoryQueue&) = delete;
   HistoryQueue& operator=(const HistoryQueue&) = delete;
 
   const std::string& folder() const override { return folder_; }
+  const std::string& downloads_folder() const override { return downloads_; }
   void run(std::function<nlohmann::json(HistoryStore&)> work, std::function<void(nlohmann::json)> done) override;
 
   // Finishes the work handed over (a save that was asked for is written), then dispatches the
@@ -44,6 +45,7 @@ class HistoryQueue final : public HistoryService {
   void answer(std::function<void(nlohmann::json)> done, nlohmann::json value);
 
   std::string folder_;
+  std::string downloads_;
   Deliver deliver_;
   Dispatch dispatch_;
   std::mutex mutex_;

@@ -12,13 +12,15 @@ namespace nakhlora {
 
 class HistoryThread final : public HistoryService {
  public:
-  explicit HistoryThread(std::string folder);
+  // `downloads`: where exports go.
+  explicit HistoryThread(std::string folder, std::string downloads = {});
   // Drains first.
   ~HistoryThread() override;
   HistoryThread(const HistoryThread&) = delete;
   HistoryThread& operator=(const HistoryThread&) = delete;
 
   const std::string& folder() const override { return queue_->folder(); }
+  const std::string& downloads_folder() const override { return queue_->downloads_folder(); }
   void run(std::function<nlohmann::json(HistoryStore&)> work, std::function<void(nlohmann::json)> done) override {
     queue_->run(std::move(work), std::move(done));
   }

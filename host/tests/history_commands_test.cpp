@@ -36,7 +36,7 @@ class HistoryCommandsTest : public BridgeTest {
  protected:
   HistoryFolder dir;
   SwitchedModel model;
-  std::optional<HistoryThread> thread{std::in_place, dir.folder};
+  std::optional<HistoryThread> thread{std::in_place, dir.folder, (dir.root / "Downloads").string()};
   Bridge history_bridge{BridgeKey::from_text(key), make_app_acl(), make_config("https://s", "https://f"), host,
                         &model, &*thread};
 
@@ -348,6 +348,17 @@ TEST_F(HistoryCommandsTest, DamageFoundMidSessionAnswersDamagedThenStoppedAndSta
   EXPECT_EQ(status["available"], false);
   EXPECT_EQ(status["stopped"]["kind"], "damaged");
   EXPECT_FALSE(status.contains("movedAside"));
+}
+
+TEST_F(HistoryCommandsTest, TheExportGoesToANewFileOfTheDownloadFolder) {
+  create("c1");
+  ok("history.addMessage", add("c1", "m1", "user", "kept"));
+  json answer = ok("history.export");
+  const std::string downloads = (dir.root / "Downloads").string();
+  EXPECT_EQ(answer, json({{"ok", true}, {"file", downloads + "/nakhlora-conversations.json"}, {"folder", downloads}}));
+  json exported = json::parse(file_bytes(answer["file"].get<std::string>()));
+  ASSERT_EQ(exported.size(), 1u);
+  EXPECT_EQ(exported[0]["messages"][0]["content"], "kept");
 }
 
 TEST_F(HistoryCommandsTest, AMessageWhoseDetailsDoNotReadBackKeepsItsText) {

@@ -11,6 +11,7 @@
 
 #include "core/commands/command.hpp"
 #include "core/commands/history_args.hpp"
+#include "core/history_export.hpp"
 #include "core/history_service.hpp"
 
 namespace nakhlora::commands {
@@ -324,6 +325,23 @@ void clear(Context& cx, Call& call) {
   });
 }
 
+// Every saved conversation whole, from the file, into a new file in the download folder.
+void export_all(Context& cx, Call& call) {
+  if (!call.only_known({})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  const std::string folder = history->downloads_folder();
+  if (folder.empty()) {
+    call.resolve(error_json({HistoryError::Kind::unavailable, "there is no download folder to export into"}));
+    return;
+  }
+  answer_later(*history, call, [folder](HistoryStore& store) {
+    auto written = export_history(store, folder);
+    if (auto* error = std::get_if<HistoryError>(&written)) return error_json(*error);
+    return json{{"ok", true}, {"file", std::get<std::string>(written)}, {"folder", folder}};
+  });
+}
+
 }  // namespace
 }  // namespace history_family
 
@@ -345,6 +363,7 @@ CommandGroup history_commands() {
               {"history.rename", {history_default}, rename},
               {"history.delete", {history_default}, remove},
               {"history.clear", {history_default}, clear},
+              {"history.export", {history_default}, export_all},
           }};
 }
 

@@ -9,10 +9,10 @@ struct HistoryThread::MainLoop {
   ~MainLoop() { g_main_context_unref(context); }
 };
 
-HistoryThread::HistoryThread(std::string folder) : main_loop_(std::make_unique<MainLoop>()) {
+HistoryThread::HistoryThread(std::string folder, std::string downloads) : main_loop_(std::make_unique<MainLoop>()) {
   GMainContext* context = main_loop_->context;
   queue_ = std::make_unique<HistoryQueue>(
-      std::move(folder),
+      std::move(folder), std::move(downloads),
       [context](std::function<void()> answer) {
         GSource* source = g_idle_source_new();
         g_source_set_priority(source, G_PRIORITY_DEFAULT);

@@ -17,14 +17,14 @@
 
 namespace nakhlora::gtk {
 
+std::string user_download_folder() {
+  return download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
+}
+
 namespace {
 
 // Set on a download that failed, whose "finished" then reports nothing.
 constexpr const char* failed_key = "nakhlora-download-failed";
-
-std::string user_download_folder() {
-  return download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
-}
 
 void tell_to(const DownloadReport& report, const DownloadEnd& end) {
   if (report) contained("telling how a download ended", [&] { report(end); });

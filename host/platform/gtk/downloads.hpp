@@ -16,6 +16,9 @@
 namespace nakhlora::gtk {
 
 // How a download the user asked for ended: saved as `file` in `folder`, or not, and why.
+// The desktop's download folder (see download_folder).
+std::string user_download_folder();
+
 struct DownloadEnd {
   std::string file;  // the name it was saved under, or the one asked for
   std::string folder;

@@ -212,7 +212,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   // After the services, so that it goes first: the replies it streams call back through them.
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
   // The saved history's file is opened on its thread by the first command that needs it.
-  HistoryThread history{data_folder};
+  HistoryThread history{data_folder, gtk::user_download_folder()};
   // The saves the page asked for before a reply are on disk before its request goes out: the
   // store's thread does its work in order, so an empty piece of work answers after them.
   model.settle_before_sending([&history](std::function<void()> send) {

@@ -34,10 +34,10 @@ struct HistoryThread::MainLoop {
   HWND window;
 };
 
-HistoryThread::HistoryThread(std::string folder) : main_loop_(std::make_unique<MainLoop>()) {
+HistoryThread::HistoryThread(std::string folder, std::string downloads) : main_loop_(std::make_unique<MainLoop>()) {
   HWND window = main_loop_->window;
   queue_ = std::make_unique<HistoryQueue>(
-      std::move(folder),
+      std::move(folder), std::move(downloads),
       [window](std::function<void()> answer) {
         auto* owned = new std::function<void()>(std::move(answer));
         if (!PostMessageW(window, answer_message, 0, reinterpret_cast<LPARAM>(owned))) delete owned;

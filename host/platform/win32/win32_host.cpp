@@ -43,6 +43,15 @@ std::optional<std::wstring> local_app_data() {
   return folder;
 }
 
+// The user's download folder, where an export of the history goes; empty when none is known.
+std::string downloads_folder() {
+  wchar_t* folder = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &folder))) return {};
+  std::string out = to_utf8(folder);
+  CoTaskMemFree(folder);
+  return out;
+}
+
 COREWEBVIEW2_COLOR background_colour(std::string_view hex) {
   const COLORREF colour = window_colour(hex);
   return {255, GetRValue(colour), GetGValue(colour), GetBValue(colour)};
@@ -135,7 +144,7 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
   // The web view cannot run without a folder of its own; nothing of the program's own goes there.
   const std::wstring web_view_folder = *local + L"\\" + to_wide(context.config.identifier) + L"\\WebView2";
   // The saved history's file is opened on its thread by the first command that needs it.
-  session.history = std::make_unique<HistoryThread>(to_utf8(*local) + "\\nakhlora-ai");
+  session.history = std::make_unique<HistoryThread>(to_utf8(*local) + "\\nakhlora-ai", downloads_folder());
 
   MainWindowEvents events;
   events.resized = [&session](const RECT& client) {
