@@ -16,6 +16,12 @@ HistoryResult<bool> or_value(const HistoryOutcome& error, bool value) {
   return value;
 }
 
+// A message that is not there answers "not found" as false.
+HistoryResult<bool> absent_or(const HistoryError& error) {
+  if (error.kind == HistoryError::Kind::not_found) return false;
+  return error;
+}
+
 }  // namespace
 
 HistoryError HistoryStore::fail_after(HistoryError error) {
@@ -43,6 +49,18 @@ HistoryResult<std::optional<HistoryStore::MessageKey>> HistoryStore::find_messag
   }
   if (code != SQLITE_ROW && code != SQLITE_DONE) return fail(code, doing);
   return found;
+}
+
+HistoryResult<HistoryStore::MessageKey> HistoryStore::begin_on_message(const std::string& conversation_id,
+                                                                      const std::string& message_id,
+                                                                      std::string_view doing) {
+  if (auto error = open()) return *error;
+  if (auto error = begin(doing)) return *error;
+  auto found = find_message(conversation_id, message_id, doing);
+  if (auto* error = std::get_if<HistoryError>(&found)) return *error;
+  const auto& at = std::get<std::optional<MessageKey>>(found);
+  if (!at) return fail_after(not_found("the message"));
+  return *at;
 }
 
 HistoryOutcome HistoryStore::put_text(std::int64_t message, TextField field, const std::string& text,
@@ -141,13 +159,9 @@ HistoryOutcome HistoryStore::add_message(const std::string& conversation_id, std
 HistoryOutcome HistoryStore::append_text(const std::string& conversation_id, const std::string& message_id,
                                          TextField field, const TextTail& tail) {
   constexpr std::string_view doing = "saving a reply";
-  if (auto error = open()) return error;
-  if (auto error = begin(doing)) return error;
-  auto found = find_message(conversation_id, message_id, doing);
-  if (auto* error = std::get_if<HistoryError>(&found)) return *error;
-  const auto& at = std::get<std::optional<MessageKey>>(found);
-  if (!at) return fail_after(not_found("the message"));
-  if (auto error = append(at->key, field, tail, doing)) return fail_after(*error);
+  auto at = begin_on_message(conversation_id, message_id, doing);
+  if (auto* error = std::get_if<HistoryError>(&at)) return *error;
+  if (auto error = append(std::get<MessageKey>(at).key, field, tail, doing)) return fail_after(*error);
   return commit(doing);
 }
 
@@ -156,12 +170,9 @@ HistoryOutcome HistoryStore::finish_message(const std::string& conversation_id, 
                                             const std::string& details, const std::optional<TextTail>& content,
                                             const std::optional<TextTail>& reasoning) {
   constexpr std::string_view doing = "saving a reply";
-  if (auto error = open()) return error;
-  if (auto error = begin(doing)) return error;
-  auto found = find_message(conversation_id, message_id, doing);
+  auto found = begin_on_message(conversation_id, message_id, doing);
   if (auto* error = std::get_if<HistoryError>(&found)) return *error;
-  const auto& at = std::get<std::optional<MessageKey>>(found);
-  if (!at) return fail_after(not_found("the message"));
+  const MessageKey* at = &std::get<MessageKey>(found);
   if (content) {
     if (auto error = append(at->key, TextField::content, *content, doing)) return fail_after(*error);
   }
@@ -180,12 +191,9 @@ HistoryOutcome HistoryStore::finish_message(const std::string& conversation_id, 
 HistoryResult<bool> HistoryStore::update_details(const std::string& conversation_id, const std::string& message_id,
                                                  const nlohmann::json& changes) {
   constexpr std::string_view doing = "saving a message";
-  if (auto error = open()) return *error;
-  if (auto error = begin(doing)) return *error;
-  auto found = find_message(conversation_id, message_id, doing);
-  if (auto* error = std::get_if<HistoryError>(&found)) return *error;
-  const auto& at = std::get<std::optional<MessageKey>>(found);
-  if (!at) return or_value(commit(doing), false);
+  auto found = begin_on_message(conversation_id, message_id, doing);
+  if (auto* error = std::get_if<HistoryError>(&found)) return absent_or(*error);
+  const MessageKey* at = &std::get<MessageKey>(found);
   std::string text;
   int code;
   {
@@ -216,12 +224,9 @@ HistoryResult<bool> HistoryStore::update_details(const std::string& conversation
 HistoryResult<bool> HistoryStore::truncate(const std::string& conversation_id, const std::string& message_id, bool keep,
                                            const std::optional<std::string>& content, std::int64_t updated_at) {
   constexpr std::string_view doing = "editing a conversation";
-  if (auto error = open()) return *error;
-  if (auto error = begin(doing)) return *error;
-  auto found = find_message(conversation_id, message_id, doing);
-  if (auto* error = std::get_if<HistoryError>(&found)) return *error;
-  const auto& at = std::get<std::optional<MessageKey>>(found);
-  if (!at) return or_value(commit(doing), false);
+  auto found = begin_on_message(conversation_id, message_id, doing);
+  if (auto* error = std::get_if<HistoryError>(&found)) return absent_or(*error);
+  const MessageKey* at = &std::get<MessageKey>(found);
   {
     auto q = query("DELETE FROM messages WHERE conversation_id = ?1 AND position >= ?2");
     int code = q.text(1, conversation_id).integer(2, at->position + (keep ? 1 : 0)).step();

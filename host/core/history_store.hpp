@@ -198,6 +198,9 @@ class HistoryStore {
   HistoryOutcome touch(const std::string& conversation_id, std::int64_t updated_at, std::string_view doing);
   HistoryResult<std::optional<MessageKey>> find_message(const std::string& conversation_id, const std::string& message_id,
                                                         std::string_view doing);
+  // Opens the file and a transaction for a change of one message: its row, or not_found.
+  HistoryResult<MessageKey> begin_on_message(const std::string& conversation_id, const std::string& message_id,
+                                             std::string_view doing);
   HistoryOutcome put_text(std::int64_t message, TextField field, const std::string& text, std::string_view doing);
   HistoryOutcome append(std::int64_t message, TextField field, const TextTail& tail, std::string_view doing);
   HistoryOutcome insert_message(const std::string& conversation_id, std::int64_t position, const StoredMessage& message,

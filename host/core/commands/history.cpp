@@ -32,6 +32,28 @@ HistoryService* service(Context& cx, Call& call) {
   return cx.history;
 }
 
+// What an operation on one conversation, and maybe one of its messages, names: checked, with
+// the service that carries it out.
+struct Target {
+  HistoryService* history;
+  std::string conversation;
+  std::string message;  // empty when the operation names none
+};
+
+std::optional<Target> target(Context& cx, Call& call, bool with_message) {
+  auto* history = service(cx, call);
+  if (history == nullptr) return std::nullopt;
+  auto id = conversation_id(call);
+  if (!id) return std::nullopt;
+  Target out{history, std::move(*id), {}};
+  if (with_message) {
+    auto message = message_id(call);
+    if (!message) return std::nullopt;
+    out.message = std::move(*message);
+  }
+  return out;
+}
+
 json error_json(const HistoryError& e) {
   if (e.kind == HistoryError::Kind::too_long) return {{rejected_key, e.message}};
   json error = {{"kind", history_error_kind_name(e.kind)}, {"message", e.message}};
@@ -115,11 +137,9 @@ void list(Context& cx, Call& call) {
 
 void load(Context& cx, Call& call) {
   if (!call.only_known({"conversationId"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
-  answer_later(*history, call, [id = *id](HistoryStore& store) {
+  auto on = target(cx, call, false);
+  if (!on) return;
+  answer_later(*on->history, call, [id = on->conversation](HistoryStore& store) {
     auto messages = store.load(id);
     if (auto* error = std::get_if<HistoryError>(&messages)) return error_json(*error);
     json rows = json::array();
@@ -130,17 +150,11 @@ void load(Context& cx, Call& call) {
 
 void create_conversation(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "title", "createdAt", "updatedAt"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
-  auto name = title(call);
-  if (!name) return;
-  auto created = time_arg(call, "createdAt");
-  if (!created) return;
-  auto updated = time_arg(call, "updatedAt");
-  if (!updated) return;
-  answer_later(*history, call, [head = ConversationHead{*id, *name, *created, *updated, 0}](HistoryStore& store) {
+  auto on = target(cx, call, false);
+  if (!on) return;
+  auto head = conversation_head(call, on->conversation);
+  if (!head) return;
+  answer_later(*on->history, call, [head = std::move(*head)](HistoryStore& store) {
     auto made = store.create_conversation(head);
     if (auto* error = std::get_if<HistoryError>(&made)) return error_json(*error);
     return json{{"ok", true}, {"created", std::get<bool>(made)}};
@@ -149,46 +163,36 @@ void create_conversation(Context& cx, Call& call) {
 
 void add_message(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "updatedAt", "message"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
+  auto on = target(cx, call, false);
+  if (!on) return;
   auto updated = time_arg(call, "updatedAt");
   if (!updated) return;
   auto saved = message(call, true);
   if (!saved) return;
-  answer_later(*history, call, [id = *id, updated = *updated, saved = std::move(*saved)](HistoryStore& store) {
+  answer_later(*on->history, call, [id = on->conversation, updated = *updated, saved = std::move(*saved)](HistoryStore& store) {
     return outcome_json(store.add_message(id, updated, saved));
   });
 }
 
 void append_text(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "messageId", "field", "offset", "text"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
-  auto message = message_id(call);
-  if (!message) return;
+  auto on = target(cx, call, true);
+  if (!on) return;
   auto which = field(call);
   if (!which) return;
   auto offset = bounded(call, call.args(), "offset", "offset", HistoryStore::max_text_bytes);
   if (!offset) return;
   auto added = text(call, call.args(), "text", "text");
   if (!added) return;
-  answer_later(*history, call,
-               [id = *id, message = *message, which = *which, tail = TextTail{*offset, std::move(*added)}](
+  answer_later(*on->history, call,
+               [id = on->conversation, message = on->message, which = *which, tail = TextTail{*offset, std::move(*added)}](
                    HistoryStore& store) { return outcome_json(store.append_text(id, message, which, tail)); });
 }
 
 void finish_message(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "messageId", "updatedAt", "state", "details", "content", "reasoning"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
-  auto message = message_id(call);
-  if (!message) return;
+  auto on = target(cx, call, true);
+  if (!on) return;
   auto updated = time_arg(call, "updatedAt");
   if (!updated) return;
   auto ended = state(call, call.args(), "state", "state");
@@ -197,8 +201,8 @@ void finish_message(Context& cx, Call& call) {
   if (!extras) return;
   std::optional<TextTail> content, reasoning;
   if (!tail(call, "content", content) || !tail(call, "reasoning", reasoning)) return;
-  answer_later(*history, call,
-               [id = *id, message = *message, updated = *updated, ended = *ended, extras = *extras,
+  answer_later(*on->history, call,
+               [id = on->conversation, message = on->message, updated = *updated, ended = *ended, extras = *extras,
                 content = std::move(content), reasoning = std::move(reasoning)](HistoryStore& store) {
                  return outcome_json(store.finish_message(id, message, updated, ended, extras, content, reasoning));
                });
@@ -206,27 +210,19 @@ void finish_message(Context& cx, Call& call) {
 
 void update_details(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "messageId", "details"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
-  auto message = message_id(call);
-  if (!message) return;
+  auto on = target(cx, call, true);
+  if (!on) return;
   auto changes = details(call, call.args(), "details", "details", true);
   if (!changes) return;
-  answer_later(*history, call, [id = *id, message = *message, changes = json::parse(*changes)](HistoryStore& store) {
+  answer_later(*on->history, call, [id = on->conversation, message = on->message, changes = json::parse(*changes)](HistoryStore& store) {
     return found_json(store.update_details(id, message, changes));
   });
 }
 
 void truncate(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "messageId", "keep", "content", "updatedAt"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
-  auto message = message_id(call);
-  if (!message) return;
+  auto on = target(cx, call, true);
+  if (!on) return;
   const json* keep = call.need("keep", ArgType::boolean);
   if (keep == nullptr) return;
   std::optional<std::string> content;
@@ -237,8 +233,8 @@ void truncate(Context& cx, Call& call) {
   }
   auto updated = time_arg(call, "updatedAt");
   if (!updated) return;
-  answer_later(*history, call,
-               [id = *id, message = *message, keep = keep->get<bool>(), content = std::move(content),
+  answer_later(*on->history, call,
+               [id = on->conversation, message = on->message, keep = keep->get<bool>(), content = std::move(content),
                 updated = *updated](HistoryStore& store) {
                  return found_json(store.truncate(id, message, keep, content, updated));
                });
@@ -246,15 +242,13 @@ void truncate(Context& cx, Call& call) {
 
 void retain(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "messageIds", "updatedAt"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
+  auto on = target(cx, call, false);
+  if (!on) return;
   auto ids = id_list(call, "messageIds");
   if (!ids) return;
   auto updated = time_arg(call, "updatedAt");
   if (!updated) return;
-  answer_later(*history, call, [id = *id, ids = std::move(*ids), updated = *updated](HistoryStore& store) {
+  answer_later(*on->history, call, [id = on->conversation, ids = std::move(*ids), updated = *updated](HistoryStore& store) {
     return found_json(store.retain(id, ids, updated));
   });
 }
@@ -262,29 +256,18 @@ void retain(Context& cx, Call& call) {
 // The pages' earlier way of saving: the whole message at its index.
 void save_message(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "title", "createdAt", "updatedAt", "index", "message", "truncate"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  ConversationHead head;
-  auto id = conversation_id(call);
-  if (!id) return;
-  head.id = std::move(*id);
-  auto name = title(call);
-  if (!name) return;
-  head.title = std::move(*name);
-  auto created = time_arg(call, "createdAt");
-  if (!created) return;
-  auto updated = time_arg(call, "updatedAt");
-  if (!updated) return;
-  head.created_at = *created;
-  head.updated_at = *updated;
+  auto on = target(cx, call, false);
+  if (!on) return;
+  auto head = conversation_head(call, on->conversation);
+  if (!head) return;
   auto index = bounded(call, call.args(), "index", "index", 1'000'000);
   if (!index) return;
   const json* truncate = nullptr;
   if (!call.lookup(call.args(), "truncate", "truncate", ArgType::boolean, truncate)) return;
   auto saved = message(call, false);
   if (!saved) return;
-  answer_later(*history, call,
-               [head = std::move(head), index = *index, saved = std::move(*saved),
+  answer_later(*on->history, call,
+               [head = std::move(*head), index = *index, saved = std::move(*saved),
                 truncate = truncate != nullptr && truncate->get<bool>()](HistoryStore& store) {
                  return outcome_json(store.save_message(head, index, saved, truncate));
                });
@@ -292,15 +275,13 @@ void save_message(Context& cx, Call& call) {
 
 void rename(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "title", "updatedAt"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
+  auto on = target(cx, call, false);
+  if (!on) return;
   auto name = title(call);
   if (!name) return;
   auto updated = time_arg(call, "updatedAt");
   if (!updated) return;
-  answer_later(*history, call, [id = *id, name = *name, updated = *updated](HistoryStore& store) {
+  answer_later(*on->history, call, [id = on->conversation, name = *name, updated = *updated](HistoryStore& store) {
     return found_json(store.rename(id, name, updated));
   });
 }
@@ -308,11 +289,9 @@ void rename(Context& cx, Call& call) {
 // Delete and clear go to the file whatever the connection: what the user deleted stays deleted.
 void remove(Context& cx, Call& call) {
   if (!call.only_known({"conversationId"})) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
-  auto id = conversation_id(call);
-  if (!id) return;
-  answer_later(*history, call, [id = *id](HistoryStore& store) { return found_json(store.remove(id)); });
+  auto on = target(cx, call, false);
+  if (!on) return;
+  answer_later(*on->history, call, [id = on->conversation](HistoryStore& store) { return found_json(store.remove(id)); });
 }
 
 void clear(Context& cx, Call& call) {

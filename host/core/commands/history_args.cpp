@@ -63,16 +63,35 @@ std::optional<std::string> title(Call& call) {
   return text;
 }
 
+std::optional<ConversationHead> conversation_head(Call& call, std::string id) {
+  auto name = title(call);
+  if (!name) return std::nullopt;
+  auto created = time_arg(call, "createdAt");
+  if (!created) return std::nullopt;
+  auto updated = time_arg(call, "updatedAt");
+  if (!updated) return std::nullopt;
+  return ConversationHead{std::move(id), std::move(*name), *created, *updated, 0};
+}
+
+namespace {
+
+// The argument at `key`, which must be there when `required`: false when the call was rejected,
+// `value` null when it may be and was left out.
+bool argument(Call& call, const json& in, std::string_view key, const std::string& shown, ArgType type, bool required,
+              const json*& value) {
+  value = nullptr;
+  if (!required) return call.lookup(in, key, shown, type, value);
+  value = call.need(in, key, shown, type);
+  return value != nullptr;
+}
+
+}  // namespace
+
 std::optional<std::string> text(Call& call, const json& in, std::string_view key, const std::string& shown,
                                 bool required) {
   const json* value = nullptr;
-  if (required) {
-    value = call.need(in, key, shown, ArgType::string);
-    if (value == nullptr) return std::nullopt;
-  } else {
-    if (!call.lookup(in, key, shown, ArgType::string, value)) return std::nullopt;
-    if (value == nullptr) return std::string();
-  }
+  if (!argument(call, in, key, shown, ArgType::string, required, value)) return std::nullopt;
+  if (value == nullptr) return std::string();
   if (value->get_ref<const std::string&>().size() > max_text) {
     call.reject_arg(shown, "a message holds at most " + mib_text + " of text");
     return std::nullopt;
@@ -93,12 +112,7 @@ std::optional<std::string> state(Call& call, const json& in, std::string_view ke
 std::optional<std::string> details(Call& call, const json& in, std::string_view key, const std::string& shown,
                                    bool required) {
   const json* value = nullptr;
-  if (required) {
-    value = call.need(in, key, shown, ArgType::object);
-    if (value == nullptr) return std::nullopt;
-  } else if (!call.lookup(in, key, shown, ArgType::object, value)) {
-    return std::nullopt;
-  }
+  if (!argument(call, in, key, shown, ArgType::object, required, value)) return std::nullopt;
   std::string out = value ? value->dump() : "{}";
   if (out.size() > max_text) {
     call.reject_arg(shown, "a message's details are at most " + mib_text);

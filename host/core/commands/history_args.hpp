@@ -19,6 +19,8 @@ std::optional<std::int64_t> bounded(Call& call, const nlohmann::json& in, std::s
                                     std::uint64_t max);
 std::optional<std::int64_t> time_arg(Call& call, std::string_view key);
 std::optional<std::string> title(Call& call);
+// The conversation `id` with its title, createdAt and updatedAt.
+std::optional<ConversationHead> conversation_head(Call& call, std::string id);
 // A message's text: at most a message's worth of UTF-8.
 std::optional<std::string> text(Call& call, const nlohmann::json& in, std::string_view key, const std::string& shown,
                                 bool required = true);
