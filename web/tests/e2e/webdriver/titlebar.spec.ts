@@ -141,6 +141,8 @@ test("a drag on the bar moves the window", async ({ host }) => {
 test("close closes the window and ends the program with status 0", async ({ host }) => {
   await click(host, "titlebar-close");
   await host.waitFor(async () => (await host.windowCount()) === 0, { message: "the window to close" });
+  // One instance runs at a time: a start before the first has ended would only ask it to come forward.
+  await host.waitFor(() => host.appPid() === null, { message: "the program to end" });
 
   // The exit status of the program the driver started is not visible here, so the released
   // program runs once more as our own child on the same display and is closed the same way.
