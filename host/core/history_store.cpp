@@ -16,6 +16,8 @@ namespace nakhlora {
 
 namespace {
 
+constexpr int history_page_size = 1024;
+
 bool is_damage(int code) {
   int primary = code & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -194,12 +196,15 @@ HistoryOutcome HistoryStore::open_file() {
   // foreign_keys must be set outside a transaction; journal_mode after the upgrade, so that a
   // file of a later version is left exactly as it is. A new file takes small pages: each commit
   // of a streaming reply writes its new text and a few pages around it (the table's last page,
-  // its index's, the header), and at 4 KiB those few cost more than a second of text. The size
-  // of a file that exists is left as it is.
-  for (const char* pragma : {"PRAGMA page_size = 1024", "PRAGMA foreign_keys = ON", "PRAGMA secure_delete = ON"}) {
+  // its index's, the header), and at 4 KiB those few cost more than a second of text. A file
+  // that exists keeps its size (see small_pages).
+  const std::string page_size = "PRAGMA page_size = " + std::to_string(history_page_size);
+  for (const char* pragma : {page_size.c_str(), "PRAGMA foreign_keys = ON", "PRAGMA secure_delete = ON"}) {
     if (auto error = exec(pragma, "setting up the history")) return close(), error;
   }
-  if (auto error = migrate()) return close(), error;
+  bool upgraded = false;
+  if (auto error = migrate(upgraded)) return close(), error;
+  if (upgraded) small_pages();
   // A committed change is on the disk before it is answered, the log included.
   for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
     if (auto error = exec(pragma, "setting up the history")) return close(), error;
@@ -208,7 +213,23 @@ HistoryOutcome HistoryStore::open_file() {
   return std::nullopt;
 }
 
-HistoryOutcome HistoryStore::migrate() {
+void HistoryStore::small_pages() {
+  int size = 0;
+  {
+    auto q = query("PRAGMA page_size");
+    if (q.step() == SQLITE_ROW) size = static_cast<int>(q.column_int(0));
+  }
+  if (size == 0 || size == history_page_size) return;
+  // A file of an earlier version has the larger pages: rewritten once with the small ones,
+  // which takes leaving the log for a moment. Should it fail (no room for the copy), the file
+  // stays as it was, and works as it did.
+  sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  const std::string set = "PRAGMA page_size = " + std::to_string(history_page_size);
+  sqlite3_exec(db_, set.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
+}
+
+HistoryOutcome HistoryStore::migrate(bool& upgraded) {
   // The version is read and written in one transaction that holds the file's write lock from
   // its start: a second program starting at the same moment waits, then finds the file upgraded.
   // Reading the version reads the file's header and its list of tables: a file that is not a
@@ -236,6 +257,7 @@ HistoryOutcome HistoryStore::migrate() {
     // The program's own number, not outside input: a pragma takes no bound value.
     const std::string set = "PRAGMA user_version = " + std::to_string(schema_version());
     if (auto error = exec(set.c_str(), "upgrading the history")) return error;
+    upgraded = version > 0;
   }
   return commit("upgrading the history");
 }

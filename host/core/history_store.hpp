@@ -181,7 +181,10 @@ class HistoryStore {
   // leaves the store closed.
   HistoryOutcome open(bool create);
   HistoryOutcome open_file();
-  HistoryOutcome migrate();
+  // `upgraded`: a file of an earlier version was brought up to this one.
+  HistoryOutcome migrate(bool& upgraded);
+  // Rewrites a file of larger pages with the small ones new files take, best-effort.
+  void small_pages();
   // The statement of `sql` (a literal), prepared on its first use.
   HistoryQuery query(const char* sql);
   void close();

@@ -134,6 +134,17 @@ TEST_F(HistoryStoreTest, UpgradesAFileOfTheFirstVersion) {
   HistoryStore again(folder_);
   EXPECT_EQ(again.schema_version(), 2);
   EXPECT_EQ(value(again.load("c-first"))[1].content, "reply ✨ more");
+  // Rewritten with the small pages a streaming reply's appends need, and written ahead again.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT page_size, journal_mode FROM pragma_page_size, pragma_journal_mode", -1, &s, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), 1024);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "wal");
+  sqlite3_finalize(s);
+  sqlite3_close(db);
 }
 
 // What the first version kept in a message's details moves to the fields of its own, and an id
