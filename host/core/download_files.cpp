@@ -1,8 +1,5 @@
 #include "core/download_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -56,7 +53,7 @@ std::variant<ReservedFile, std::string> reserve_download_file(const std::string&
   for (int n = 0; n < 10000; ++n) {
     std::string candidate = n == 0 ? name : stem + " (" + std::to_string(n) + ")" + extension;
     const std::string full = joined(folder, candidate);
-    int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = create_new_file(full);
     if (fd >= 0) return ReservedFile{fd, full};
     if (errno != EEXIST) return "cannot create " + full + ": " + std::strerror(errno);
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nakhlora {
 
@@ -15,6 +16,13 @@ int make_folders(const std::string& path, unsigned mode);
 // Creates `path` when it does not exist, never through a symbolic link, and leaves it readable and
 // writable by its owner only.
 int create_private_file(const std::string& path);
+
+// Creates `path` for writing, which must not exist yet (EEXIST when it does), readable by others
+// as a download is; its descriptor, not handed to child processes.
+int create_new_file(const std::string& path);
+// Writes the whole of `data` to `fd`.
+int write_whole(int fd, std::string_view data);
+int close_file(int fd);
 
 // Whether there is a file (or anything else) at `path`.
 bool file_exists(const std::string& path);

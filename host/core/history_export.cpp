@@ -1,7 +1,5 @@
 #include "core/history_export.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -59,13 +57,7 @@ class FileWriter {
     return buffer_.size() < (1u << 16) || flush();
   }
   bool flush() {
-    std::size_t at = 0;
-    while (at < buffer_.size()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + at, buffer_.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      at += static_cast<std::size_t>(n);
-    }
+    if (write_whole(fd_, buffer_) != 0) return false;
     buffer_.clear();
     return true;
   }
@@ -130,7 +122,7 @@ std::variant<std::string, HistoryError> export_history(HistoryStore& store, cons
   });
   written = written && out.add(first ? "[]" : "\n]") && out.flush();
   const int system = errno;
-  const bool closed = ::close(fd) == 0;
+  const bool closed = close_file(fd) == 0;
   if (!error && written && closed) return path;
   remove_file(path);
   if (error) return *error;

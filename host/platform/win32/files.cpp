@@ -1,6 +1,9 @@
 // The core's file operations with the wide Win32 calls, so that any folder name works.
 #include "core/files.hpp"
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -73,6 +76,22 @@ int create_private_file(const std::string& path) {
   }
   return 0;
 }
+
+int create_new_file(const std::string& path) {
+  return _wopen(to_wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+int write_whole(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const unsigned chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned>(data.size());
+    const int n = _write(fd, data.data(), chunk);
+    if (n <= 0) return -1;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int close_file(int fd) { return _close(fd); }
 
 bool file_exists(const std::string& path) {
   return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;

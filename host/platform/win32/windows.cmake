@@ -45,9 +45,6 @@ target_compile_options(sqlite3 PRIVATE -w -O2)
 
 # --- the core --------------------------------------------------------------------------------------
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS core/*.cpp core/commands/*.cpp)
-# The Windows program leaves downloads to the web view: the GTK host's download files (POSIX file
-# descriptors) are not part of it.
-list(REMOVE_ITEM CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/download_files.cpp)
 add_library(nakhlora_core STATIC ${CORE_SOURCES}
   platform/win32/system_text.cpp platform/win32/files.cpp platform/win32/wide_text.cpp platform/win32/random_bytes.cpp)
 target_include_directories(nakhlora_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${NAKHLORA_GENERATED_DIR})
