@@ -25,10 +25,9 @@ SingleInstance::SingleInstance(const std::string& application_id, const std::str
   app_ = g_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(app_, "activate", G_CALLBACK(on_app_activate), activate_.get());
   GError* error = nullptr;
-  if (!g_application_register(app_, nullptr, &error)) {
-    // The bus is there but refused: run, guarded by the folder's lock below.
-    g_clear_error(&error);
-  } else if (g_application_get_is_remote(app_)) {
+  const bool registered = g_application_register(app_, nullptr, &error) != FALSE;
+  g_clear_error(&error);
+  if (registered && g_application_get_is_remote(app_)) {
     // Another start holds the id: it raises its window, and this one has nothing to do.
     g_application_activate(app_);
     GDBusConnection* bus = g_application_get_dbus_connection(app_);
@@ -36,11 +35,14 @@ SingleInstance::SingleInstance(const std::string& application_id, const std::str
     role_ = Role::second;
     return;
   }
-  // The lock is held for as long as the program runs, bus or not: two programs on different
-  // buses (or none) with one data folder would write one file.
-  if (make_folders(data_folder, 0700) != 0) return;  // the history finds it unavailable
+  // The folder's lock, held for as long as the program runs, guards the history file where the
+  // bus cannot: with no bus at all (the folder is made for it then), or two programs on
+  // different buses with one data folder. Nothing is made while the bus answers: a run that
+  // never connects a model stores nothing.
+  const bool on_bus = registered && g_application_get_dbus_connection(app_) != nullptr;
+  if (!on_bus && make_folders(data_folder, 0700) != 0) return;  // the history finds it unavailable
   folder_lock_ = ::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_lock_ < 0) return;
+  if (folder_lock_ < 0) return;  // none yet: nothing to guard
   if (::flock(folder_lock_, LOCK_EX | LOCK_NB) != 0) {
     role_ = Role::second;
     note_ = "another instance is running with the data folder " + data_folder + " (" +

@@ -1,6 +1,6 @@
 // One instance of the program per user: a second start brings the first one's window forward
 // and ends. On the session bus the program's application id says who is first (GApplication);
-// where there is no bus, a lock on the data folder guards the saved history instead.
+// a lock on the data folder guards the saved history where the bus cannot.
 #pragma once
 
 #include <gio/gio.h>
@@ -18,8 +18,8 @@ class SingleInstance {
     second,  // another runs and was asked to come forward: this one ends
   };
 
-  // Claims the program's place, or asks the one that holds it to come forward. `note` says why
-  // this start ends, for the one line it prints, when there is no bus to ask the first one through.
+  // Claims the program's place, or asks the one that holds it to come forward. note() says why
+  // this start ends, for the one line it prints, when the first one could not be asked.
   SingleInstance(const std::string& application_id, const std::string& data_folder);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;

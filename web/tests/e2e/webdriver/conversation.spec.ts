@@ -91,8 +91,9 @@ test("the attach button opens the desktop's file chooser, which closes without a
   const google = await centre(host, '[data-testid="auth-google"]');
   await signIn(host);
   const attach = await centre(host, '[title="Attach file"]');
-  const automated = host.xdotool("search", "--onlyvisible", "--name", "^Nakhlora AI$").trim();
-  host.xdotool("windowminimize", "--sync", automated);
+  // One instance runs at a time: the automated one ends before the released one starts.
+  await host.click('[data-testid="titlebar-close"]');
+  await host.waitFor(() => host.appPid() === null, { message: "the automated program to end" });
 
   const app = start(path.join(BUILD_DIR, "app"), [], host.env);
   try {
