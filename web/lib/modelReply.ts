@@ -3,14 +3,16 @@
 // and a failure is told in the message and a toast, in the user's language.
 import { translate } from "@/i18n";
 import { cancelReply, startReply, type ReplyEvent } from "@/lib/modelBridge";
-import { useAppStore, type AppState, type MessageFields, type ModelReplyInfo, type ReplyFailure } from "@/store";
+import { useAppStore, type AppState, type ModelReplyInfo, type ReplyEnd, type ReplyFailure } from "@/store";
 import { FAILURE_SUMMARY, failureOf, requestMessages } from "./replyRequest";
 
 type Actions =
   | "conversations"
   | "language"
   | "insertMessage"
-  | "patchMessage"
+  | "setReplyText"
+  | "finishReply"
+  | "setMessageDetails"
   | "deleteMessage"
   | "beginReply"
   | "endReply"
@@ -51,21 +53,19 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
   const messages = requestMessages(conversation.messages);
   const messageId = store
     .getState()
-    .insertMessage(conversationId, "assistant", "", { isStreaming: true, modelReply: { model: "" } });
+    .insertMessage(conversationId, "assistant", "", { isStreaming: true, state: "streaming", modelReply: { model: "" } });
 
   let content = "";
   let reasoning = "";
   let info: ModelReplyInfo = { model: "" };
+  // What the server said of the reply's end before it ended: cut off, or held back by a filter.
+  let ending: ReplyEnd["state"] = "complete";
   let cancelFrame: (() => void) | null = null;
   let over = false;
 
-  const patch = (fields: MessageFields & { content?: string }) =>
-    store.getState().patchMessage(conversationId, messageId, fields);
-  const gathered = (): MessageFields & { content: string } => (reasoning ? { content, reasoning } : { content });
-
   const draw = () => {
     cancelFrame = null;
-    patch(gathered());
+    store.getState().setReplyText(conversationId, messageId, content, reasoning || undefined);
   };
   // The first words too are gathered for the next frame rather than drawn at once: the frame's
   // callbacks run before it is laid out and painted, so they are seen in the same frame, and
@@ -75,13 +75,15 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     cancelFrame ??= nextFrame(draw);
   };
 
-  /** Ends the reply once: the gathered text, the footer and any failure in one change. */
-  const finish = (failure?: ReplyFailure) => {
+  /** Ends the reply once: the gathered text, its state, the footer and any failure in one change. */
+  const finish = (state: ReplyEnd["state"], failure?: ReplyFailure) => {
     if (over) return;
     over = true;
     cancelFrame?.();
     cancelFrame = null;
-    patch({ ...gathered(), isStreaming: false, modelReply: info, ...(failure && { failure }) });
+    const end: ReplyEnd = { content, state: failure ? "failed" : state, modelReply: info, ...(failure && { failure }) };
+    if (reasoning) end.reasoning = reasoning;
+    store.getState().finishReply(conversationId, messageId, end);
     store.getState().endReply(messageId);
     if (failure) {
       const { language, addToast } = store.getState();
@@ -102,6 +104,10 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
         reasoning += event.text;
         gather();
         break;
+      case "finish":
+        if (event.reason === "length") ending = "length";
+        else if (event.reason === "content_filter") ending = "filtered";
+        break;
       case "usage":
         info = { ...info };
         if (event.completionTokens !== undefined) info.completionTokens = event.completionTokens;
@@ -110,8 +116,8 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
       case "end":
         info = { ...info, model: event.model };
         // After a stop the message already shows what came; only the footer learns the model.
-        if (over) patch({ modelReply: info });
-        else finish(failureOf(event));
+        if (over) store.getState().setMessageDetails(conversationId, messageId, { modelReply: info });
+        else finish(event.outcome === "cancelled" ? "stopped" : ending, failureOf(event));
         break;
     }
   };
@@ -120,7 +126,7 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     conversationId,
     cancel: () => {
       cancelReply(messageId).catch(() => {});
-      finish();
+      finish("stopped");
     },
   });
   startReply(messageId, messages, onEvent).catch(async (error: unknown) => {
@@ -132,7 +138,7 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
       store.getState().deleteMessage(conversationId, messageId);
       return instead();
     }
-    finish({ kind: "refused", detail: error instanceof Error ? error.message : String(error) });
+    finish("failed", { kind: "refused", detail: error instanceof Error ? error.message : String(error) });
   });
   return messageId;
 }
