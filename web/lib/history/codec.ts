@@ -1,13 +1,14 @@
 // A message as the store holds it and as the host keeps it, both ways, and the cutting of a long
 // text into pieces that each fit one bridge message.
+import { LIMITS } from "@/lib/limits";
 import type { Message, ReplyState } from "@/store";
 import type { SavedMessage } from "./bridge";
 
 /**
- * The longest text one operation carries, in UTF-16 code units: even escaped at six bytes a unit
- * it stays well inside one bridge message.
+ * The longest text one operation carries, in UTF-16 code units (128 Ki): even escaped at six
+ * bytes a unit it stays well inside one bridge message, with room for the rest of the call.
  */
-export const PIECE_CHARS = 128 * 1024;
+export const PIECE_CHARS = LIMITS.bridgeMessageBytes / 8;
 
 const STATES: ReadonlySet<string> = new Set<ReplyState>(["streaming", "complete", "stopped", "failed", "length", "filtered"]);
 

@@ -6,6 +6,7 @@
 // hold what is deleted whatever the connection.
 import { translate, type TranslationKey } from "@/i18n";
 import { getModelConnection } from "@/lib/connection";
+import { LIMITS } from "@/lib/limits";
 import type { AppData, AppActions, Conversation, Message } from "@/store";
 import { callHistory, canKeepHistory, type HistoryError, type HistoryErrorKind } from "./bridge";
 import { PIECE_CHARS, detailsOf, pieceEnd, settledLength, stateOf } from "./codec";
@@ -14,8 +15,8 @@ import { setHistoryTrouble } from "./status";
 
 /** A streaming reply's text goes at most this often. */
 export const FLUSH_MS = 1000;
-// Code points; at most 4 bytes each, within the host's limit.
-const TITLE_MAX_CHARS = 250;
+// Code points; at most 4 bytes each, within the host's limit in bytes.
+const TITLE_MAX_CHARS = LIMITS.titleChars;
 // After this many failures in a row Settings → Data tells of it.
 const LASTING_FAILURES = 4;
 
