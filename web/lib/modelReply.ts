@@ -4,6 +4,7 @@
 import { translate } from "@/i18n";
 import { cancelReply, startReply, type ReplyEvent } from "@/lib/modelBridge";
 import { useAppStore, type AppState, type ModelReplyInfo, type ReplyEnd, type ReplyFailure } from "@/store";
+import { LIMITS } from "./limits";
 import { FAILURE_SUMMARY, failureOf, requestMessages } from "./replyRequest";
 
 type Actions =
@@ -33,6 +34,33 @@ const nextFrame = (draw: () => void): (() => void) => {
   return () => cancelAnimationFrame(frame);
 };
 
+/** UTF-8 bytes of `text`, without making them. */
+function utf8Length(text: string): number {
+  let bytes = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code < 0x80) bytes += 1;
+    else if (code < 0x800) bytes += 2;
+    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      bytes += 4;
+      i++;
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+/** As much of `text` from its start as fits in `bytes` of UTF-8, whole code points only. */
+function fitting(text: string, bytes: number): string {
+  let used = 0;
+  let end = 0;
+  for (const char of text) {
+    used += utf8Length(char);
+    if (used > bytes) break;
+    end += char.length;
+  }
+  return text.slice(0, end);
+}
+
 export interface ReplyStart {
   /**
    * Asked when the host refuses to start the reply: what to do instead when that was for want of
@@ -57,6 +85,8 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
 
   let content = "";
   let reasoning = "";
+  // A text is kept to the size every layer holds a message to: a reply that reaches it ends there, cut off.
+  const bytes = { content: 0, reasoning: 0 };
   let info: ModelReplyInfo = { model: "" };
   // What the server said of the reply's end before it ended: cut off, or held back by a filter.
   let ending: ReplyEnd["state"] = "complete";
@@ -91,18 +121,29 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     }
   };
 
+  /** Adds a piece to the text or the reasoning; false once that reached the limit. */
+  const add = (field: "content" | "reasoning", piece: string): boolean => {
+    const size = utf8Length(piece);
+    const fits = bytes[field] + size <= LIMITS.messageBytes;
+    const kept = fits ? piece : fitting(piece, LIMITS.messageBytes - bytes[field]);
+    bytes[field] += fits ? size : utf8Length(kept);
+    if (field === "content") content += kept;
+    else reasoning += kept;
+    return fits;
+  };
+
   const onEvent = (event: ReplyEvent) => {
     switch (event.type) {
       // What comes after a stop was already on its way: it is not shown.
       case "text":
-        if (over) break;
-        content += event.text;
-        gather();
-        break;
       case "reasoning":
         if (over) break;
-        reasoning += event.text;
-        gather();
+        if (add(event.type === "text" ? "content" : "reasoning", event.text)) {
+          gather();
+          break;
+        }
+        cancelReply(messageId).catch(() => {});
+        finish("length");
         break;
       case "finish":
         if (event.reason === "length") ending = "length";

@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { connectAndRemember, disconnectAndForget, refreshModelConnection } from "@/lib/connection";
 import { FIRST_LISTED, FLUSH_MS, historyWritten, startHistory } from "@/lib/history";
 import { PIECE_CHARS } from "@/lib/history/codec";
+import { LIMITS } from "@/lib/limits";
 import { historyTrouble, resetHistoryTrouble } from "@/lib/history/status";
 import { startModelReply } from "@/lib/modelReply";
 import { sendMessage } from "@/lib/replyFlow";
@@ -138,28 +139,31 @@ describe("connected, saving on", () => {
     expect(host.file!.get(id)!.messages[1]).toMatchObject({ content: long, reasoning: "r".repeat(PIECE_CHARS) });
   });
 
-  it("keeps the state a reply of the model ended with: cut off, filtered, stopped", async () => {
+  it("keeps the state a reply of the model ended with: cut off, filtered, failed, or at the size a message is held to", async () => {
     await begin(true);
+    const mib = "ق".repeat(512 * 1024); // 1 MiB of UTF-8
     const cases = [
-      { reason: "length", outcome: "completed", state: "length" },
-      { reason: "content_filter", outcome: "completed", state: "filtered" },
-      { reason: "stop", outcome: "completed", state: "complete" },
-      { reason: "", outcome: "error", state: "failed" },
+      { name: "length", events: [{ type: "text", text: "partial" }, { type: "finish", reason: "length" }], outcome: "completed", state: "length" },
+      { name: "filtered", events: [{ type: "text", text: "partial" }, { type: "finish", reason: "content_filter" }], outcome: "completed", state: "filtered" },
+      { name: "complete", events: [{ type: "text", text: "partial" }, { type: "finish", reason: "stop" }], outcome: "completed", state: "complete" },
+      { name: "failed", events: [{ type: "text", text: "partial" }], outcome: "error", state: "failed" },
+      { name: "too long", events: Array.from({ length: 5 }, () => ({ type: "text", text: mib })), outcome: "completed", state: "length" },
     ];
-    for (const { reason, outcome, state } of cases) {
+    for (const { name, events, outcome, state } of cases) {
       const s = useAppStore.getState();
       const id = s.createConversation();
       s.insertMessage(id, "user", "q");
       const reply = startModelReply(id)!;
       await new Promise((resolve) => setTimeout(resolve, 0));
       const emit = host.callbacks.at(-1)!;
-      emit({ id: reply, type: "text", text: "partial" });
-      if (reason) emit({ id: reply, type: "finish", reason });
+      for (const event of events) emit({ id: reply, ...event });
       emit({ id: reply, type: "end", model: "echo", outcome });
       await written();
-      expect(useAppStore.getState().conversations.find((c) => c.id === id)!.messages[1].state, reason || outcome).toBe(state);
-      expect(host.held(id), reason || outcome).toEqual([["user", "q", "complete"], ["assistant", "partial", state]]);
+      expect(inMemory(id)[1][2], name).toBe(state);
+      expect(host.held(id), name).toEqual(inMemory(id));
     }
+    const cut = useAppStore.getState().conversations[0].messages[1].content;
+    expect(new TextEncoder().encode(cut).byteLength).toBe(LIMITS.messageBytes);
   });
 });
 
