@@ -60,14 +60,7 @@ export function ConversationView() {
       </div>
       <ScrollToBottomButton onClick={toBottom} />
       <div className="border-t border-border pt-3 backdrop-blur-xs">
-        <Composer
-          onSend={send}
-          isTyping={isTyping}
-          isReplying={isReplying}
-          onStopGeneration={stop}
-          checkFiles={checkFiles}
-          loading={loading}
-        />
+        <Composer onSend={send} isTyping={isTyping} isReplying={isReplying} onStopGeneration={stop} checkFiles={checkFiles} loading={loading} />
       </div>
     </div>
   );

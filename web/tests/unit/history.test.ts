@@ -46,6 +46,17 @@ function inMemory(id: string): [string, string, string][] {
   return c.messages.map((m) => [m.role, m.content, m.state ?? "complete"]);
 }
 
+/** Connected, with fake timers: a question and a reply that has begun to stream. */
+async function streamingReply() {
+  vi.useFakeTimers();
+  await begin(true);
+  const s = useAppStore.getState();
+  const id = s.createConversation();
+  s.insertMessage(id, "user", "q");
+  const reply = s.insertMessage(id, "assistant", "", { isStreaming: true, state: "streaming" });
+  return { s, id, reply };
+}
+
 const commands = (calls: Call[]) => calls.map((c) => c.command.replace("history.", ""));
 
 afterEach(async () => {
@@ -88,12 +99,7 @@ describe("connected, saving on", () => {
   });
 
   it("saves a streaming reply as appends at most once a second and one finish with the tail", async () => {
-    vi.useFakeTimers();
-    await begin(true);
-    const s = useAppStore.getState();
-    const id = s.createConversation();
-    s.insertMessage(id, "user", "q");
-    const reply = s.insertMessage(id, "assistant", "", { isStreaming: true, state: "streaming" });
+    const { s, id, reply } = await streamingReply();
     let text = "";
     for (let i = 0; i < 30; i++) {
       text += `${i} مرحبا `;
@@ -222,12 +228,7 @@ describe("when saving begins", () => {
   });
 
   it("keeps a reply streaming while the switch went off and on: its text so far, then appends, then its end", async () => {
-    vi.useFakeTimers();
-    await begin(true);
-    const s = useAppStore.getState();
-    const id = s.createConversation();
-    s.insertMessage(id, "user", "q");
-    const reply = s.insertMessage(id, "assistant", "", { isStreaming: true, state: "streaming" });
+    const { s, id, reply } = await streamingReply();
     s.setReplyText(id, reply, "part");
     s.setSaveHistory(false);
     s.setReplyText(id, reply, "part, while off");
@@ -271,12 +272,7 @@ describe("failures", () => {
   });
 
   it("mends an append the file lacks the message of, and one whose first try was written after all", async () => {
-    vi.useFakeTimers();
-    await begin(true);
-    const s = useAppStore.getState();
-    const id = s.createConversation();
-    s.insertMessage(id, "user", "q");
-    const reply = s.insertMessage(id, "assistant", "", { isStreaming: true, state: "streaming" });
+    const { s, id, reply } = await streamingReply();
     await vi.advanceTimersByTimeAsync(0);
     host.file!.delete(id); // gone from the file behind the page's back
     s.setReplyText(id, reply, "first");
