@@ -2,6 +2,9 @@
 // messages, one of them 2,000 messages long. Fills a file of that size in `folder` (once: a
 // file already there is reused), then times what the workspace waits for: the sidebar's list,
 // opening the long conversation, and saving one message with every commit synced to the disk.
+// Then counts the bytes a 1 MiB reply streamed at 2,000 chunks a second writes to a file of its
+// own (its log included): appended once a second and finished, beside the earlier way of saving
+// the whole message again every 2 seconds.
 //
 //   history_bench <folder>    (on the disk to measure: fsync on a tmpfs costs nothing)
 #include <sqlite3.h>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "core/history_store.hpp"
+#include "core/utf8.hpp"
 
 namespace {
 
@@ -55,8 +59,14 @@ bool fill(const std::string& folder) {
   sqlite3_stmt* conversation = nullptr;
   sqlite3_stmt* message = nullptr;
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* text = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO conversations VALUES (?1, ?2, ?3, ?4)", -1, &conversation, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO messages VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &message, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO messages (conversation_id, position, id, role, state, created_at, details) "
+                     "VALUES (?1, ?2, ?3, ?4, 'complete', ?6, ?7)",
+                     -1, &message, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO texts (message, field, units, bytes, text) VALUES (last_insert_rowid(), 0, ?1, ?2, ?3)",
+                     -1, &text, nullptr);
   const long long start = 1'700'000'000'000;
   int written = 0;
   for (int c = 0; c < conversations; ++c) {
@@ -73,26 +83,120 @@ bool fill(const std::string& folder) {
     sqlite3_reset(conversation);
     for (int m = 0; m < count; ++m, ++written) {
       const std::string message_id = "m" + std::to_string(written);
-      const std::string text = text_of(written);
+      const std::string content = text_of(written);
       const char* details = m % 2 ? R"({"modelReply":{"model":"qwen3","completionTokens":120,"tokensPerSecond":42.5}})" : "{}";
       sqlite3_bind_text(message, 1, id.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_int64(message, 2, m);
       sqlite3_bind_text(message, 3, message_id.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(message, 4, m % 2 ? "assistant" : "user", -1, SQLITE_STATIC);
-      sqlite3_bind_text(message, 5, text.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_int64(message, 6, start + c * 60'000LL + m * 1000LL);
       sqlite3_bind_text(message, 7, details, -1, SQLITE_STATIC);
       if (!ok(sqlite3_step(message), db, "a message")) return false;
       sqlite3_reset(message);
+      sqlite3_bind_int64(text, 1, static_cast<sqlite3_int64>(nakhlora::utf16_length(content)));
+      sqlite3_bind_int64(text, 2, static_cast<sqlite3_int64>(content.size()));
+      sqlite3_bind_text(text, 3, content.c_str(), -1, SQLITE_TRANSIENT);
+      if (!ok(sqlite3_step(text), db, "a message's text")) return false;
+      sqlite3_reset(text);
     }
   }
   sqlite3_finalize(conversation);
   sqlite3_finalize(message);
+  sqlite3_finalize(text);
   bool done = ok(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "committing");
   sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   sqlite3_close(db);
   std::printf("filled: %d conversations, %d messages\n", conversations, written);
   return done;
+}
+
+// What this process has written to files so far (write and pwrite calls), in bytes.
+unsigned long long bytes_written() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return 0;
+  char line[128];
+  unsigned long long value = 0;
+  while (std::fgets(line, sizeof line, io) != nullptr) {
+    if (std::sscanf(line, "wchar: %llu", &value) == 1) break;
+  }
+  std::fclose(io);
+  return value;
+}
+
+constexpr std::size_t reply_bytes = 1024 * 1024;
+constexpr int chunks_per_second = 2'000;
+
+// The reply's chunks: a few bytes each, as a model server streams its tokens (Arabic, prose and
+// code: text_of's parts cut into `chunk_bytes` pieces on character boundaries).
+std::vector<std::string> reply_chunks(std::size_t chunk_bytes) {
+  std::string reply;
+  for (int n = 0; reply.size() < reply_bytes; ++n) reply += text_of(n);
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < reply_bytes;) {
+    std::size_t end = std::min(reply_bytes, at + chunk_bytes);
+    while (end < reply.size() && (static_cast<unsigned char>(reply[end]) & 0xC0) == 0x80) ++end;
+    out.push_back(reply.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+struct Streamed {
+  unsigned long long bytes = 0;
+  std::size_t writes = 0;
+};
+
+// Streams the reply into a new file in `folder`: every `every` chunks the store is given what
+// came since (appended) or the whole text so far (saved again), then the reply is finished.
+Streamed stream(const std::string& folder, const std::vector<std::string>& chunks, bool append, std::size_t every) {
+  std::filesystem::remove_all(folder);
+  Streamed out;
+  unsigned long long before = 0;
+  bool whole = false;
+  {
+    HistoryStore store(folder);
+    store.create_conversation({"c", "bench", 1, 1, 0});
+    StoredMessage question{"u", "user", "اكتب لي شرحاً طويلاً", 1, "{}", "", "complete"};
+    store.add_message("c", 2, question);
+    before = bytes_written();
+    StoredMessage reply{"a", "assistant", "", 3, "{}", "", "streaming"};
+    if (append) store.add_message("c", 3, reply), ++out.writes;
+    std::string text, pending;
+    std::int64_t units = 0;
+    auto flush = [&](bool last) {
+      if (append) {
+        if (last) {
+          store.finish_message("c", "a", 4, "complete", "{}", nakhlora::TextTail{units, pending}, std::nullopt);
+        } else {
+          store.append_text("c", "a", nakhlora::TextField::content, {units, pending});
+        }
+        units += static_cast<std::int64_t>(nakhlora::utf16_length(pending));
+      } else {
+        reply.content = text;
+        reply.state = last ? "complete" : "streaming";
+        store.save_message({"c", "bench", 1, 4, 0}, 1, reply, false);
+      }
+      pending.clear();
+      ++out.writes;
+    };
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      text += chunks[i];
+      pending += chunks[i];
+      if ((i + 1) % every == 0 && i + 1 < chunks.size()) flush(false);
+    }
+    flush(true);
+    auto saved = store.load("c");
+    auto* messages = std::get_if<std::vector<StoredMessage>>(&saved);
+    whole = messages != nullptr && messages->size() == 2 && (*messages)[1].content == text;
+  }
+  // Counted once the store has closed the file: the last checkpoint is part of the cost.
+  out.bytes = bytes_written() - before;
+  if (!whole) {
+    std::fprintf(stderr, "the streamed reply did not read back whole\n");
+    out.bytes = 0;
+  }
+  std::filesystem::remove_all(folder);
+  return out;
 }
 
 double ms_since(Clock::time_point start) {
@@ -143,7 +247,7 @@ int main(int argc, char** argv) {
   // Appended to a conversation of its own, which is deleted afterwards so that runs repeat.
   const ConversationHead head{"bench-save", "bench", 1, 1, 0};
   for (int i = 0; i < 200; ++i) {
-    const StoredMessage message{"s" + std::to_string(i), i % 2 ? "assistant" : "user", text_of(i), 1, "{}"};
+    const StoredMessage message{"s" + std::to_string(i), i % 2 ? "assistant" : "user", text_of(i), 1, "{}", "", "complete"};
     const auto start = Clock::now();
     if (auto error = store.save_message(head, i, message, false)) {
       std::fprintf(stderr, "%s\n", error->message.c_str());
@@ -159,5 +263,20 @@ int main(int argc, char** argv) {
   std::printf("save one message (synchronous=FULL): median %.2f ms, slowest %.2f ms\n", median(save_ms),
               *std::max_element(save_ms.begin(), save_ms.end()));
   std::printf("file size: %.1f MiB\n", static_cast<double>(store.size_on_disk()) / (1024.0 * 1024.0));
+
+  // Chunks of 4 bytes (a token of Arabic or code) and of 16.
+  for (std::size_t chunk_bytes : {4, 16}) {
+    const auto chunks = reply_chunks(chunk_bytes);
+    const auto appended = stream(folder + "/stream", chunks, true, chunks_per_second);
+    const auto saved = stream(folder + "/stream", chunks, false, 2 * chunks_per_second);
+    if (appended.bytes == 0 || saved.bytes == 0) return 1;
+    const double mib = 1024.0 * 1024.0;
+    std::printf("a 1 MiB reply in %zu chunks of %zu bytes at %d/s: appended each second and finished, %zu writes: "
+                "%.2f MiB written (%.2fx the reply)\n",
+                chunks.size(), chunk_bytes, chunks_per_second, appended.writes, static_cast<double>(appended.bytes) / mib,
+                static_cast<double>(appended.bytes) / static_cast<double>(reply_bytes));
+    std::printf("  the same saved whole every 2 s, %zu writes: %.2f MiB written (%.2fx the reply)\n", saved.writes,
+                static_cast<double>(saved.bytes) / mib, static_cast<double>(saved.bytes) / static_cast<double>(reply_bytes));
+  }
   return 0;
 }

@@ -16,6 +16,9 @@ int make_folders(const std::string& path, unsigned mode);
 // writable by its owner only.
 int create_private_file(const std::string& path);
 
+// Whether there is a file (or anything else) at `path`.
+bool file_exists(const std::string& path);
+
 // The file's size in bytes; 0 when there is no such file.
 std::uint64_t file_size(const std::string& path);
 

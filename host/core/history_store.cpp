@@ -1,78 +1,20 @@
+// The history's file: opening and upgrading it, what a failure means, and the operations on whole
+// conversations. The operations on messages are in history_messages.cpp.
 #include "core/history_store.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "core/files.hpp"
+#include "core/history_sql.hpp"
+#include "core/utf8.hpp"
 
 namespace nakhlora {
 
 namespace {
-
-// Version 1. A later version adds its step after this one and raises schema_version; every
-// file that shipped reaches the latest version through the steps after its own.
-constexpr const char* schema_v1 = R"sql(
-CREATE TABLE conversations (
-  id TEXT PRIMARY KEY NOT NULL,
-  title TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
-  updated_at INTEGER NOT NULL
-) STRICT;
-CREATE INDEX conversations_by_change ON conversations (updated_at DESC);
-CREATE TABLE messages (
-  conversation_id TEXT NOT NULL REFERENCES conversations (id) ON DELETE CASCADE,
-  position INTEGER NOT NULL,
-  id TEXT NOT NULL,
-  role TEXT NOT NULL CHECK (role IN ('user', 'assistant')),
-  content TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
-  details TEXT NOT NULL DEFAULT '{}',
-  PRIMARY KEY (conversation_id, position)
-) STRICT, WITHOUT ROWID;
--- The list's message counts read this instead of the messages' text: at 10,000 conversations,
--- a quarter of the time.
-CREATE INDEX messages_by_conversation ON messages (conversation_id);
-PRAGMA user_version = 1;
-)sql";
-
-struct Migration {
-  int from;
-  const char* sql;
-};
-constexpr Migration migrations[] = {{0, schema_v1}};
-
-// The statement's bindings and state are let go when the scope ends, so that the next use
-// starts clean and no read keeps the file's snapshot open.
-class Use {
- public:
-  explicit Use(sqlite3_stmt* s) : s_(s) {}
-  ~Use() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-
-  Use& text(int i, const std::string& v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-    return *this;
-  }
-  Use& integer(int i, std::int64_t v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  int step() { return sqlite3_step(s_); }
-  std::string column_text(int i) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
-    return p == nullptr ? std::string() : std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, i)));
-  }
-  std::int64_t column_int(int i) const { return sqlite3_column_int64(s_, i); }
-
- private:
-  sqlite3_stmt* s_;
-};
 
 bool is_damage(int code) {
   int primary = code & 0xff;
@@ -88,41 +30,52 @@ std::string utc_stamp() {
   return text;
 }
 
+// utf16_length(text), for the schema's steps that split a text into its pieces.
+void utf16_length_function(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+  const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(values[0]));
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(utf16_length(std::string_view(text ? text : "", bytes))));
+}
+
 }  // namespace
 
 std::string_view history_error_kind_name(HistoryError::Kind kind) {
   switch (kind) {
     case HistoryError::Kind::unavailable: return "unavailable";
     case HistoryError::Kind::full: return "full";
+    case HistoryError::Kind::busy: return "busy";
     case HistoryError::Kind::damaged: return "damaged";
+    case HistoryError::Kind::stopped: return "stopped";
     case HistoryError::Kind::newer: return "newer";
+    case HistoryError::Kind::not_found: return "notFound";
+    case HistoryError::Kind::mismatch: return "mismatch";
+    case HistoryError::Kind::too_long: return "tooLong";
     case HistoryError::Kind::failed: return "failed";
   }
   return "failed";
 }
 
+bool is_message_state(std::string_view state) {
+  for (std::string_view known : {"streaming", "complete", "stopped", "failed", "length", "filtered"}) {
+    if (state == known) return true;
+  }
+  return false;
+}
+
 struct HistoryStore::Statements {
-  sqlite3_stmt* list = nullptr;
-  sqlite3_stmt* load = nullptr;
-  sqlite3_stmt* upsert_conversation = nullptr;
-  sqlite3_stmt* upsert_message = nullptr;
-  sqlite3_stmt* truncate = nullptr;
-  sqlite3_stmt* rename = nullptr;
-  sqlite3_stmt* remove = nullptr;
-  sqlite3_stmt* begin = nullptr;
-  sqlite3_stmt* commit = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> by_text;
 
   ~Statements() {
-    for (sqlite3_stmt* s : {list, load, upsert_conversation, upsert_message, truncate, rename, remove, begin, commit}) {
-      sqlite3_finalize(s);
-    }
+    for (auto& [sql, s] : by_text) sqlite3_finalize(s);
   }
 };
 
-HistoryStore::HistoryStore(std::string folder)
-    : folder_(std::move(folder)), path_(folder_ + "/" + std::string(file_name)) {}
+HistoryStore::HistoryStore(std::string folder, std::span<const HistoryMigration> migrations)
+    : folder_(std::move(folder)), path_(folder_ + "/" + std::string(file_name)), migrations_(migrations) {}
 
 HistoryStore::~HistoryStore() { close(); }
+
+int HistoryStore::schema_version() const { return migrations_.empty() ? 0 : migrations_.back().from + 1; }
 
 void HistoryStore::close() {
   delete statements_;
@@ -133,12 +86,29 @@ void HistoryStore::close() {
 
 std::uint64_t HistoryStore::size_on_disk() const { return file_size(path_) + file_size(path_ + "-wal"); }
 
+HistoryQuery HistoryStore::query(const char* sql) {
+  auto [at, made] = statements_->by_text.try_emplace(sql, nullptr);
+  if (!made) return {at->second, SQLITE_OK};
+  int code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &at->second, nullptr);
+  if (code == SQLITE_OK) return {at->second, SQLITE_OK};
+  statements_->by_text.erase(at);
+  return {nullptr, code};
+}
+
 HistoryError HistoryStore::fail(int code, std::string_view doing) {
   const int system = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
   std::string message = std::string(doing) + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code)) +
                         " (" + std::to_string(code) + ", " + std::to_string(system) + ")";
   if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   const int primary = code & 0xff;
+  if (is_damage(code) && opened_) {
+    // The sidebar lists this file's conversations: a new file made now would take what follows
+    // while they vanish. Nothing more is written this run; the file stays where it is for the
+    // user to copy or mend. The connection is closed by the next operation, once no statement
+    // of this one is in use.
+    stopped_ = HistoryError{HistoryError::Kind::damaged, message};
+    return *stopped_;
+  }
   if (is_damage(code)) {
     // Kept for the user (and whoever can mend it) under a name of its own; the next operation
     // starts a new file. Its log goes with it, since it belongs to it; the shared-memory index
@@ -158,6 +128,7 @@ HistoryError HistoryStore::fail(int code, std::string_view doing) {
   if (primary == SQLITE_FULL || code == SQLITE_IOERR_WRITE || is_disk_full_error(system)) {
     return {HistoryError::Kind::full, message};
   }
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return {HistoryError::Kind::busy, message};
   if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH) {
     return {HistoryError::Kind::unavailable, message};
   }
@@ -170,12 +141,31 @@ HistoryOutcome HistoryStore::exec(const char* sql, std::string_view doing) {
   return std::nullopt;
 }
 
-HistoryOutcome HistoryStore::open() {
+HistoryOutcome HistoryStore::begin(std::string_view doing) {
+  int code = query("BEGIN IMMEDIATE").step();
+  if (code != SQLITE_DONE) return fail(code, doing);
+  return std::nullopt;
+}
+
+HistoryOutcome HistoryStore::commit(std::string_view doing) {
+  int code = query("COMMIT").step();
+  if (code != SQLITE_DONE) return fail(code, doing);
+  return std::nullopt;
+}
+
+HistoryOutcome HistoryStore::open() { return open(true); }
+
+HistoryOutcome HistoryStore::open(bool create) {
+  if (stopped_) {
+    close();
+    return HistoryError{HistoryError::Kind::stopped, "the history stopped: " + stopped_->message};
+  }
   if (db_ != nullptr) return std::nullopt;
+  if (!create && !file_exists(path_)) return std::nullopt;
   auto outcome = open_file();
-  // A file moved aside as damaged leaves the place to a new one at once.
+  // A file moved aside as damaged leaves the place to a new one at once, when one is wanted.
   if (outcome && outcome->kind == HistoryError::Kind::damaged && moved_aside_) {
-    return open_file();
+    return create ? open_file() : std::nullopt;
   }
   return outcome;
 }
@@ -196,87 +186,58 @@ HistoryOutcome HistoryStore::open_file() {
     close();
     return error;
   }
+  statements_ = new Statements;
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 2000);
-
-  // Reading the version reads the file's header and its list of tables: a file that is not a
-  // database, or a damaged one, fails here.
-  int version = 0;
-  {
-    sqlite3_stmt* s = nullptr;
-    code = sqlite3_prepare_v2(db_, "SELECT (SELECT count(*) FROM sqlite_schema), (SELECT user_version FROM pragma_user_version)",
-                              -1, &s, nullptr);
-    if (code == SQLITE_OK) {
-      code = sqlite3_step(s);
-      if (code == SQLITE_ROW) version = sqlite3_column_int(s, 1);
-    }
-    sqlite3_finalize(s);
-    if (code != SQLITE_ROW) {
-      auto error = fail(code, "reading the history");
-      close();
-      return error;
-    }
+  sqlite3_create_function(db_, "utf16_length", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                          utf16_length_function, nullptr, nullptr);
+  // foreign_keys must be set outside a transaction; journal_mode after the upgrade, so that a
+  // file of a later version is left exactly as it is. A new file takes small pages: each commit
+  // of a streaming reply writes its new text and a few pages around it (the table's last page,
+  // its index's, the header), and at 4 KiB those few cost more than a second of text. The size
+  // of a file that exists is left as it is.
+  for (const char* pragma : {"PRAGMA page_size = 1024", "PRAGMA foreign_keys = ON", "PRAGMA secure_delete = ON"}) {
+    if (auto error = exec(pragma, "setting up the history")) return close(), error;
   }
-  if (version > schema_version) {
-    close();
-    return HistoryError{HistoryError::Kind::newer,
-                        "the history was written by a later version (" + std::to_string(version) + ")"};
-  }
-
+  if (auto error = migrate()) return close(), error;
   // A committed change is on the disk before it is answered, the log included.
-  for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON",
-                             "PRAGMA secure_delete = ON"}) {
-    if (auto error = exec(pragma, "setting up the history")) {
-      close();
-      return error;
-    }
+  for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
+    if (auto error = exec(pragma, "setting up the history")) return close(), error;
   }
-  for (const Migration& step : migrations) {
-    if (step.from < version) continue;
-    if (auto error = exec("BEGIN IMMEDIATE", "upgrading the history")) return close(), error;
-    if (auto error = exec(step.sql, "upgrading the history")) return close(), error;
-    if (auto error = exec("COMMIT", "upgrading the history")) return close(), error;
-  }
-  if (auto error = prepare()) {
-    close();
-    return error;
-  }
+  opened_ = true;
   return std::nullopt;
 }
 
-HistoryOutcome HistoryStore::prepare() {
-  statements_ = new Statements;
-  struct Row {
-    sqlite3_stmt** into;
-    const char* sql;
-  };
-  const Row rows[] = {
-      {&statements_->list,
-       "SELECT id, title, created_at, updated_at, "
-       "(SELECT count(*) FROM messages WHERE conversation_id = conversations.id) FROM conversations "
-       "WHERE ?1 IS NULL OR updated_at < ?1 OR (updated_at = ?1 AND id > ?2) "
-       "ORDER BY updated_at DESC, id LIMIT ?3"},
-      {&statements_->load,
-       "SELECT id, role, content, created_at, details FROM messages WHERE conversation_id = ?1 ORDER BY position"},
-      {&statements_->upsert_conversation,
-       "INSERT INTO conversations (id, title, created_at, updated_at) VALUES (?1, ?2, ?3, ?4) "
-       "ON CONFLICT (id) DO UPDATE SET title = excluded.title, updated_at = excluded.updated_at"},
-      {&statements_->upsert_message,
-       "INSERT INTO messages (conversation_id, position, id, role, content, created_at, details) "
-       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (conversation_id, position) DO UPDATE SET "
-       "id = excluded.id, role = excluded.role, content = excluded.content, created_at = excluded.created_at, "
-       "details = excluded.details"},
-      {&statements_->truncate, "DELETE FROM messages WHERE conversation_id = ?1 AND position > ?2"},
-      {&statements_->rename, "UPDATE conversations SET title = ?2, updated_at = ?3 WHERE id = ?1"},
-      {&statements_->remove, "DELETE FROM conversations WHERE id = ?1"},
-      {&statements_->begin, "BEGIN IMMEDIATE"},
-      {&statements_->commit, "COMMIT"},
-  };
-  for (const Row& row : rows) {
-    int code = sqlite3_prepare_v3(db_, row.sql, -1, SQLITE_PREPARE_PERSISTENT, row.into, nullptr);
-    if (code != SQLITE_OK) return fail(code, "preparing the history's queries");
+HistoryOutcome HistoryStore::migrate() {
+  // The version is read and written in one transaction that holds the file's write lock from
+  // its start: a second program starting at the same moment waits, then finds the file upgraded.
+  // Reading the version reads the file's header and its list of tables: a file that is not a
+  // database, or a damaged one, fails here.
+  if (auto error = begin("opening the history")) return error;
+  int version = 0;
+  int code;
+  {
+    // Let go before a failure closes the connection.
+    auto q = query("SELECT (SELECT count(*) FROM sqlite_schema), (SELECT user_version FROM pragma_user_version)");
+    code = q.step();
+    if (code == SQLITE_ROW) version = static_cast<int>(q.column_int(1));
   }
-  return std::nullopt;
+  if (code != SQLITE_ROW) return fail(code, "reading the history");
+  if (version > schema_version()) {
+    exec("ROLLBACK", "reading the history");
+    return HistoryError{HistoryError::Kind::newer,
+                        "the history was written by a later version (" + std::to_string(version) + ")"};
+  }
+  if (version < schema_version()) {
+    for (const HistoryMigration& step : migrations_) {
+      if (step.from < version) continue;
+      if (auto error = exec(step.sql, "upgrading the history")) return error;
+    }
+    // The program's own number, not outside input: a pragma takes no bound value.
+    const std::string set = "PRAGMA user_version = " + std::to_string(schema_version());
+    if (auto error = exec(set.c_str(), "upgrading the history")) return error;
+  }
+  return commit("upgrading the history");
 }
 
 void HistoryStore::checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
@@ -284,7 +245,11 @@ void HistoryStore::checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE
 HistoryResult<std::vector<ConversationHead>> HistoryStore::list(std::int64_t limit, const std::optional<ListCursor>& after) {
   if (auto error = open()) return *error;
   std::vector<ConversationHead> out;
-  Use q(statements_->list);
+  auto q = query(
+      "SELECT id, title, created_at, updated_at, "
+      "(SELECT count(*) FROM messages WHERE conversation_id = conversations.id) FROM conversations "
+      "WHERE ?1 IS NULL OR updated_at < ?1 OR (updated_at = ?1 AND id > ?2) "
+      "ORDER BY updated_at DESC, id LIMIT ?3");
   if (after) q.integer(1, after->updated_at).text(2, after->id);
   q.integer(3, limit > 0 ? limit : -1);  // a negative limit is none
   int code;
@@ -298,49 +263,51 @@ HistoryResult<std::vector<ConversationHead>> HistoryStore::list(std::int64_t lim
 HistoryResult<std::vector<StoredMessage>> HistoryStore::load(const std::string& conversation_id) {
   if (auto error = open()) return *error;
   std::vector<StoredMessage> out;
-  Use q(statements_->load);
-  q.text(1, conversation_id);
-  int code;
-  while ((code = q.step()) == SQLITE_ROW) {
-    out.push_back({q.column_text(0), q.column_text(1), q.column_text(2), q.column_int(3), q.column_text(4)});
+  std::vector<std::int64_t> keys;
+  {
+    auto q = query(
+        "SELECT key, id, role, state, created_at, details FROM messages WHERE conversation_id = ?1 ORDER BY position");
+    q.text(1, conversation_id);
+    int code;
+    while ((code = q.step()) == SQLITE_ROW) {
+      keys.push_back(q.column_int(0));
+      StoredMessage m;
+      m.id = q.column_text(1);
+      m.role = q.column_text(2);
+      m.state = q.column_text(3);
+      m.timestamp = q.column_int(4);
+      m.details = q.column_text(5);
+      out.push_back(std::move(m));
+    }
+    if (code != SQLITE_DONE) return fail(code, "loading a conversation");
   }
-  if (code != SQLITE_DONE) return fail(code, "loading a conversation");
+  if (auto error = read_texts(conversation_id, out, keys)) return *error;
   return out;
 }
 
-HistoryOutcome HistoryStore::save_message(const ConversationHead& head, std::int64_t index,
-                                          const StoredMessage& message, bool truncate) {
-  if (auto error = open()) return error;
+HistoryOutcome HistoryStore::read_texts(const std::string& conversation_id, std::vector<StoredMessage>& messages,
+                                        const std::vector<std::int64_t>& keys) {
+  std::unordered_map<std::int64_t, StoredMessage*> by_key;
+  for (std::size_t i = 0; i < keys.size(); ++i) by_key[keys[i]] = &messages[i];
+  auto q = query(
+      "SELECT t.message, t.field, t.text FROM texts t JOIN messages m ON t.message = m.key "
+      "WHERE m.conversation_id = ?1 ORDER BY t.message, t.field, t.rowid");
+  q.text(1, conversation_id);
   int code;
-  {
-    Use begin(statements_->begin);
-    if ((code = begin.step()) != SQLITE_DONE) return fail(code, "saving a message");
+  while ((code = q.step()) == SQLITE_ROW) {
+    auto found = by_key.find(q.column_int(0));
+    if (found == by_key.end()) continue;
+    auto& into = q.column_int(1) == static_cast<int>(TextField::reasoning) ? found->second->reasoning : found->second->content;
+    into += q.column_text(2);
   }
-  {
-    Use q(statements_->upsert_conversation);
-    q.text(1, head.id).text(2, head.title).integer(3, head.created_at).integer(4, head.updated_at);
-    if ((code = q.step()) != SQLITE_DONE) return fail(code, "saving a message");
-  }
-  {
-    Use q(statements_->upsert_message);
-    q.text(1, head.id).integer(2, index).text(3, message.id).text(4, message.role).text(5, message.content);
-    q.integer(6, message.timestamp).text(7, message.details);
-    if ((code = q.step()) != SQLITE_DONE) return fail(code, "saving a message");
-  }
-  if (truncate) {
-    Use q(statements_->truncate);
-    q.text(1, head.id).integer(2, index);
-    if ((code = q.step()) != SQLITE_DONE) return fail(code, "saving a message");
-  }
-  Use commit(statements_->commit);
-  if ((code = commit.step()) != SQLITE_DONE) return fail(code, "saving a message");
+  if (code != SQLITE_DONE) return fail(code, "loading a conversation");
   return std::nullopt;
 }
 
 HistoryResult<bool> HistoryStore::rename(const std::string& conversation_id, const std::string& title,
                                          std::int64_t updated_at) {
   if (auto error = open()) return *error;
-  Use q(statements_->rename);
+  auto q = query("UPDATE conversations SET title = ?2, updated_at = ?3 WHERE id = ?1");
   q.text(1, conversation_id).text(2, title).integer(3, updated_at);
   int code = q.step();
   if (code != SQLITE_DONE) return fail(code, "renaming a conversation");
@@ -348,10 +315,11 @@ HistoryResult<bool> HistoryStore::rename(const std::string& conversation_id, con
 }
 
 HistoryResult<bool> HistoryStore::remove(const std::string& conversation_id) {
-  if (auto error = open()) return *error;
+  if (auto error = open(false)) return *error;
+  if (db_ == nullptr) return false;  // no file: nothing to delete, and none is made for it
   bool removed;
   {
-    Use q(statements_->remove);
+    auto q = query("DELETE FROM conversations WHERE id = ?1");
     q.text(1, conversation_id);
     int code = q.step();
     if (code != SQLITE_DONE) return fail(code, "deleting a conversation");
@@ -363,12 +331,29 @@ HistoryResult<bool> HistoryStore::remove(const std::string& conversation_id) {
 }
 
 HistoryOutcome HistoryStore::clear() {
-  if (auto error = open()) return error;
-  if (auto error = exec("BEGIN IMMEDIATE; DELETE FROM messages; DELETE FROM conversations; COMMIT", "clearing the history")) {
+  if (auto error = open(false)) return error;
+  if (db_ == nullptr) return std::nullopt;
+  if (auto error = exec("BEGIN IMMEDIATE; DELETE FROM texts; DELETE FROM messages; DELETE FROM conversations; COMMIT",
+                        "clearing the history")) {
     return error;
   }
-  if (auto error = exec("VACUUM", "clearing the history")) return error;
+  // Committed: the user's texts are gone. Giving the space back may fail on the full disk that
+  // is the usual reason to clear; the freed pages were zeroed already, and the next clear or
+  // delete tries again.
+  sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
   checkpoint();
+  return std::nullopt;
+}
+
+HistoryOutcome HistoryStore::each_conversation(
+    const std::function<bool(const ConversationHead&, std::vector<StoredMessage>&)>& each) {
+  auto heads = list();
+  if (auto* error = std::get_if<HistoryError>(&heads)) return *error;
+  for (const auto& head : std::get<std::vector<ConversationHead>>(heads)) {
+    auto messages = load(head.id);
+    if (auto* error = std::get_if<HistoryError>(&messages)) return *error;
+    if (!each(head, std::get<std::vector<StoredMessage>>(messages))) break;
+  }
   return std::nullopt;
 }
 

@@ -57,4 +57,15 @@ std::string make_valid_utf8(std::string_view text) {
   return out;
 }
 
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A character starts at every byte that does not continue one; one of four bytes is a pair.
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
+}
+
 }  // namespace nakhlora

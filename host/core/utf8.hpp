@@ -13,6 +13,9 @@ std::size_t valid_utf8_length(std::string_view text);
 
 inline bool is_valid_utf8(std::string_view text) { return valid_utf8_length(text) == text.size(); }
 
+// The length of valid UTF-8 `text` in UTF-16 code units, as a page's string counts it.
+std::size_t utf16_length(std::string_view text);
+
 // `text` with every byte that does not begin a valid character replaced by U+FFFD.
 std::string make_valid_utf8(std::string_view text);
 

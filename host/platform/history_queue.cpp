@@ -6,8 +6,8 @@ namespace nakhlora {
 
 namespace {
 
-nlohmann::json failure(std::string message) {
-  return {{"ok", false}, {"error", {{"kind", "failed"}, {"message", std::move(message)}}}};
+nlohmann::json failure(std::string message, std::string_view kind = "failed") {
+  return {{"ok", false}, {"error", {{"kind", kind}, {"message", std::move(message)}}}};
 }
 
 // Runs `body`; an exception it lets out is reported and ends there.
@@ -50,8 +50,9 @@ void HistoryQueue::run(std::function<nlohmann::json(HistoryStore&)> work, std::f
       return;
     }
   }
-  // After the end: answered from the main loop all the same, never from inside this call.
-  answer(std::move(done), failure("the history is closed"));
+  // After the end: answered from the main loop all the same, never from inside this call. Busy,
+  // as the page's outbox reads it: the next run takes the operation again.
+  answer(std::move(done), failure("the history is closed", "busy"));
 }
 
 void HistoryQueue::loop() {

@@ -39,7 +39,9 @@ const std::map<std::string, std::vector<std::string>> expected_by_family{
     {"path", {"basename", "dirname", "extname", "isAbsolute", "join", "normalize", "resolve", "resolveDirectory"}},
     {"resources", {"close"}},
     {"model", {"cancelReply", "connect", "disconnect", "listModels", "startReply", "status"}},
-    {"history", {"clear", "delete", "list", "load", "rename", "saveMessage", "status"}},
+    {"history",
+     {"addMessage", "appendText", "clear", "createConversation", "delete", "finishMessage", "list", "load", "rename",
+      "retain", "saveMessage", "status", "truncate", "updateDetails"}},
 };
 
 std::set<std::string> expected_commands() {
@@ -56,7 +58,7 @@ TEST(AppAcl, HoldsExactlyTheCommandsOfTheThirteenFamilies) {
   Acl acl = make_app_acl();
   std::set<std::string> actual;
   for (const auto& [command, entry] : acl.entries()) actual.insert(command);
-  EXPECT_EQ(acl.size(), 123u);
+  EXPECT_EQ(acl.size(), 130u);
   EXPECT_EQ(actual, expected_commands());
   EXPECT_EQ(command_families().size(), expected_by_family.size());
 }

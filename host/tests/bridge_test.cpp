@@ -122,7 +122,9 @@ TEST_F(BridgeTest, EveryAllowedCommandIsCarriedOutOrAnsweredNotFound) {
     carried.insert(cmd);
   }
   // So does the history family a history service.
-  for (const char* cmd : {"history.status", "history.list", "history.load", "history.saveMessage", "history.rename",
+  for (const char* cmd : {"history.status", "history.list", "history.load", "history.createConversation",
+                          "history.addMessage", "history.appendText", "history.finishMessage", "history.updateDetails",
+                          "history.truncate", "history.retain", "history.saveMessage", "history.rename",
                           "history.delete", "history.clear"}) {
     expect_rejected(call(cmd), "saved history is not available", cmd);
     carried.insert(cmd);

@@ -63,14 +63,31 @@ class HistoryCommandsTest : public BridgeTest {
     return {{"conversationId", conversation}, {"title", "Title of " + conversation}, {"createdAt", 1000},
             {"updatedAt", 2000 + index}, {"index", index}, {"message", std::move(message)}};
   }
+  static json add(const std::string& conversation, const std::string& id, const std::string& role,
+                  const std::string& content, const std::string& state = "complete") {
+    return {{"conversationId", conversation},
+            {"updatedAt", 3000},
+            {"message", {{"id", id}, {"role", role}, {"content", content}, {"timestamp", 1'700'000'000'000},
+                         {"state", state}, {"details", json::object()}}}};
+  }
+  void create(const std::string& conversation) {
+    EXPECT_EQ(ok("history.createConversation", {{"conversationId", conversation}, {"title", "Title of " + conversation},
+                                                {"createdAt", 1000}, {"updatedAt", 2000}})["created"],
+              true);
+  }
 };
 
 TEST_F(HistoryCommandsTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
-  auto with = [](const std::function<void(json&)>& change) {
-    json args = save("c1", 0, "m1", "user", "hi");
-    change(args);
-    return args;
+  auto changed = [](json args) {
+    return [args](const std::function<void(json&)>& change) {
+      json out = args;
+      change(out);
+      return out;
+    };
   };
+  auto with = changed(save("c1", 0, "m1", "user", "hi"));
+  auto added = changed(add("c1", "m1", "user", "hi"));
+  auto appended = changed({{"conversationId", "c1"}, {"messageId", "m1"}, {"field", "content"}, {"offset", 0}, {"text", "x"}});
   const std::string prefix = "invalid args `";
   struct Case {
     std::string cmd;
@@ -111,39 +128,90 @@ TEST_F(HistoryCommandsTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
        "truncate` for command `history.saveMessage`: expected a boolean"},
       {"history.saveMessage", with([](json& a) { a.erase("message"); }),
        "message` for command `history.saveMessage`: missing required argument"},
+      {"history.createConversation", {{"conversationId", "c1"}, {"title", "t"}, {"createdAt", 1}},
+       "updatedAt` for command `history.createConversation`: missing required argument"},
+      {"history.addMessage", added([](json& a) { a["message"]["state"] = "done"; }),
+       "message.state` for command `history.addMessage`: a state is `streaming`, `complete`, `stopped`, `failed`, "
+       "`length` or `filtered`"},
+      {"history.addMessage", added([](json& a) { a["message"].erase("state"); }),
+       "message.state` for command `history.addMessage`: missing required argument"},
+      {"history.appendText", appended([](json& a) { a["field"] = "title"; }),
+       "field` for command `history.appendText`: a field is `content` or `reasoning`"},
+      {"history.appendText", appended([](json& a) { a["offset"] = -1; }),
+       "offset` for command `history.appendText`: expected a non-negative integer"},
+      {"history.appendText", appended([](json& a) { a["messageId"] = "m1; --"; }),
+       "messageId` for command `history.appendText`: an id is 1 to 64 letters, digits, `-` and `_`"},
+      {"history.finishMessage", {{"conversationId", "c1"}, {"messageId", "m1"}, {"updatedAt", 1}, {"state", "complete"}},
+       "details` for command `history.finishMessage`: missing required argument"},
+      {"history.finishMessage",
+       {{"conversationId", "c1"}, {"messageId", "m1"}, {"updatedAt", 1}, {"state", "complete"}, {"details", json::object()},
+        {"content", {{"offset", 0}}}},
+       "content.text` for command `history.finishMessage`: missing required argument"},
+      {"history.truncate", {{"conversationId", "c1"}, {"messageId", "m1"}, {"keep", false}, {"content", "x"}, {"updatedAt", 1}},
+       "content` for command `history.truncate`: only a kept message takes a new text"},
+      {"history.retain", {{"conversationId", "c1"}, {"messageIds", {"m1", "' OR 1"}}, {"updatedAt", 1}},
+       "messageIds[1]` for command `history.retain`: an id is 1 to 64 letters, digits, `-` and `_`"},
+      {"history.updateDetails", {{"conversationId", "c1"}, {"messageId", "m1"}, {"details", json::array()}},
+       "details` for command `history.updateDetails`: expected an object"},
   };
-  for (const Case& c : cases) expect_rejected(ask(c.cmd, c.args), prefix + c.rejection, c.cmd + " " + c.args.dump());
-  EXPECT_EQ(ok("history.list")["conversations"], json::array());
+  for (const Case& c : cases) {
+    expect_rejected(ask(c.cmd, c.args), prefix + c.rejection, c.cmd + " " + c.args.dump().substr(0, 200));
+  }
+  EXPECT_FALSE(fs::exists(dir.folder));
 }
 
-TEST_F(HistoryCommandsTest, SavedConversationsListLoadRenameDeleteAndClear) {
-  const json details = {{"feedback", "up"}, {"reasoning", "لأن"}, {"modelReply", {{"model", "qwen3"}, {"completionTokens", 7}}}};
-  ok("history.saveMessage", save("c1", 0, "m1", "user", "سؤال 🤔"));
-  ok("history.saveMessage", save("c1", 1, "m2", "assistant", "`code`", details));
-  ok("history.saveMessage", save("c2", 0, "n1", "user", "second"));
+// A conversation as the page saves it now: made, its messages added, a reply streamed in pieces
+// and finished, then changed as the user changes it.
+TEST_F(HistoryCommandsTest, SavedConversationsTakeEachOperationAndAnswerWhatTheOutboxNeeds) {
+  create("c1");
+  EXPECT_EQ(ok("history.createConversation", {{"conversationId", "c1"}, {"title", "other"}, {"createdAt", 1}, {"updatedAt", 1}})
+                ["created"],
+            false);
+  ok("history.addMessage", add("c1", "m1", "user", "سؤال 🤔"));
+  ok("history.addMessage", add("c1", "m2", "assistant", "", "streaming"));
+  ok("history.appendText", {{"conversationId", "c1"}, {"messageId", "m2"}, {"field", "content"}, {"offset", 0}, {"text", "`co"}});
+  ok("history.appendText", {{"conversationId", "c1"}, {"messageId", "m2"}, {"field", "reasoning"}, {"offset", 0}, {"text", "لأن"}});
+  // A piece sent twice (its answer lost): the outbox is told where to go on from.
+  expect_resolved(
+      ask("history.appendText", {{"conversationId", "c1"}, {"messageId", "m2"}, {"field", "content"}, {"offset", 0}, {"text", "`co"}}),
+      {{"ok", false}, {"error", {{"kind", "mismatch"}, {"message", "the text is 3 long, not 0"}, {"length", 3}}}}, "resent");
+  const json details = {{"modelReply", {{"model", "qwen3"}, {"completionTokens", 7}}}};
+  ok("history.finishMessage", {{"conversationId", "c1"}, {"messageId", "m2"}, {"updatedAt", 4000}, {"state", "filtered"},
+                               {"details", details}, {"content", {{"offset", 3}, {"text", "de`"}}}});
+  Reply missing = ask("history.finishMessage", {{"conversationId", "c1"}, {"messageId", "nope"}, {"updatedAt", 1},
+                                                {"state", "complete"}, {"details", json::object()}});
+  EXPECT_EQ(missing.value()["error"]["kind"], "notFound");
+  EXPECT_EQ(ask("history.addMessage", add("c9", "m1", "user", "x")).value()["error"]["kind"], "notFound");
 
   json status = ok("history.status");
   EXPECT_EQ(status["available"], true);
   EXPECT_EQ(status["folder"], dir.folder);
   EXPECT_EQ(status["file"], dir.file());
   EXPECT_GT(status["size"].get<std::uint64_t>(), 0u);
+  EXPECT_FALSE(status.contains("stopped"));
 
-  EXPECT_EQ(ok("history.list")["conversations"],
-            json::parse(R"([
-              {"id": "c1", "title": "Title of c1", "createdAt": 1000, "updatedAt": 2001, "messageCount": 2},
-              {"id": "c2", "title": "Title of c2", "createdAt": 1000, "updatedAt": 2000, "messageCount": 1}])"));
   json messages = ok("history.load", {{"conversationId", "c1"}})["messages"];
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], json({{"id", "m1"}, {"role", "user"}, {"content", "سؤال 🤔"}, {"timestamp", 1'700'000'000'000},
-                               {"details", json::object()}}));
-  EXPECT_EQ(messages[1]["details"], details);
+                               {"state", "complete"}, {"details", json::object()}}));
+  EXPECT_EQ(messages[1], json({{"id", "m2"}, {"role", "assistant"}, {"content", "`code`"}, {"reasoning", "لأن"},
+                               {"timestamp", 1'700'000'000'000}, {"state", "filtered"}, {"details", details}}));
 
-  // An edit of the first message drops the reply after it.
-  json edit = save("c1", 0, "m1b", "user", "edited");
-  edit["truncate"] = true;
-  ok("history.saveMessage", edit);
-  EXPECT_EQ(ok("history.load", {{"conversationId", "c1"}})["messages"].size(), 1u);
+  EXPECT_EQ(ok("history.updateDetails", {{"conversationId", "c1"}, {"messageId", "m2"}, {"details", {{"feedback", "up"}}}})
+                ["found"],
+            true);
+  EXPECT_EQ(ok("history.load", {{"conversationId", "c1"}})["messages"][1]["details"]["feedback"], "up");
+  EXPECT_EQ(ok("history.truncate", {{"conversationId", "c1"}, {"messageId", "m1"}, {"keep", true}, {"content", "edited"},
+                                    {"updatedAt", 5000}})["found"],
+            true);
+  messages = ok("history.load", {{"conversationId", "c1"}})["messages"];
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["content"], "edited");
+  EXPECT_EQ(ok("history.retain", {{"conversationId", "c1"}, {"messageIds", json::array()}, {"updatedAt", 5001}})["found"], true);
+  EXPECT_EQ(ok("history.load", {{"conversationId", "c1"}})["messages"], json::array());
 
+  create("c2");
+  ok("history.addMessage", add("c2", "n1", "user", "second"));
   EXPECT_EQ(ok("history.rename", {{"conversationId", "c2"}, {"title", "renamed"}, {"updatedAt", 9000}})["found"], true);
   EXPECT_EQ(ok("history.delete", {{"conversationId", "c1"}})["found"], true);
   EXPECT_EQ(ok("history.delete", {{"conversationId", "c1"}})["found"], false);
@@ -154,6 +222,59 @@ TEST_F(HistoryCommandsTest, SavedConversationsListLoadRenameDeleteAndClear) {
   ok("history.clear");
   EXPECT_EQ(ok("history.list")["conversations"], json::array());
   EXPECT_FALSE(in_files(dir.file(), "second"));
+}
+
+// The earlier pages' whole-message saves read back in the new shape, their reasoning a field.
+TEST_F(HistoryCommandsTest, TheEarlierSaveStillSavesWholeMessages) {
+  ok("history.saveMessage", save("c1", 0, "m1", "user", "q"));
+  ok("history.saveMessage", save("c1", 1, "m2", "assistant", "a", {{"reasoning", "لأن"}, {"feedback", "up"}}));
+  json edit = save("c1", 0, "m1b", "user", "edited");
+  edit["truncate"] = true;
+  ok("history.saveMessage", save("c1", 1, "m2", "assistant", "a, longer", {{"reasoning", "لأن"}, {"feedback", "up"}}));
+  json messages = ok("history.load", {{"conversationId", "c1"}})["messages"];
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1]["content"], "a, longer");
+  EXPECT_EQ(messages[1]["reasoning"], "لأن");
+  EXPECT_EQ(messages[1]["details"], json({{"feedback", "up"}}));
+  ok("history.saveMessage", edit);
+  EXPECT_EQ(ok("history.load", {{"conversationId", "c1"}})["messages"].size(), 1u);
+}
+
+// What the user deleted stays deleted, connected or not; with no file there is nothing to delete
+// and none is made.
+TEST_F(HistoryCommandsTest, DeleteAndClearWorkWithoutAConnectionAndMakeNoFile) {
+  model.connected = false;
+  EXPECT_EQ(ok("history.delete", {{"conversationId", "c1"}})["found"], false);
+  EXPECT_EQ(ok("history.clear"), json({{"ok", true}, {"size", 0}}));
+  EXPECT_FALSE(fs::exists(dir.folder));
+
+  model.connected = true;
+  create("c1");
+  create("c2");
+  model.connected = false;
+  EXPECT_EQ(ok("history.delete", {{"conversationId", "c1"}})["found"], true);
+  model.connected = true;
+  EXPECT_EQ(ok("history.list")["conversations"].size(), 1u);
+  model.connected = false;
+  ok("history.clear");
+  model.connected = true;
+  EXPECT_EQ(ok("history.list")["conversations"], json::array());
+}
+
+// The bridge takes a megabyte at a time; the store counts what the message holds in all.
+TEST_F(HistoryCommandsTest, AnAppendPastTheMessageLimitIsRefusedAsTheCallsMistake) {
+  create("c1");
+  const std::string piece(1'000'000, 'x');
+  ok("history.addMessage", add("c1", "m1", "assistant", piece, "streaming"));
+  auto append = [&](std::size_t offset) {
+    return ask("history.appendText",
+               {{"conversationId", "c1"}, {"messageId", "m1"}, {"field", "content"}, {"offset", offset}, {"text", piece}});
+  };
+  for (std::size_t offset = piece.size(); offset + piece.size() <= HistoryStore::max_text_bytes; offset += piece.size()) {
+    expect_resolved(append(offset), {{"ok", true}}, "within");
+  }
+  expect_rejected(append(4 * piece.size()),
+                  "invalid args `text` for command `history.appendText`: a message holds at most 4194304 bytes", "past");
 }
 
 // The sidebar asks for its first rows, then for the rest after the last one it got.
@@ -201,7 +322,7 @@ TEST_F(HistoryCommandsTest, ASaveHandedOverIsWrittenBeforeTheThreadEnds) {
   ASSERT_EQ(replies->size(), 1u);  // answered while draining
   EXPECT_EQ(replies->front().value()["ok"], true);
   expect_resolved(ask("history.list"),
-                  {{"ok", false}, {"error", {{"kind", "failed"}, {"message", "the history is closed"}}}}, "after the end");
+                  {{"ok", false}, {"error", {{"kind", "busy"}, {"message", "the history is closed"}}}}, "after the end");
   HistoryStore store(dir.folder);
   auto kept = std::get<std::vector<StoredMessage>>(store.load("c"));
   ASSERT_EQ(kept.size(), 1u);
@@ -215,6 +336,18 @@ TEST_F(HistoryCommandsTest, TheListTellsWhereADamagedFileWasMoved) {
   EXPECT_EQ(listed["conversations"], json::array());
   ASSERT_TRUE(listed.contains("movedAside"));
   EXPECT_EQ(file_bytes(listed["movedAside"].get<std::string>()), std::string(4096, '!'));
+}
+
+TEST_F(HistoryCommandsTest, DamageFoundMidSessionAnswersDamagedThenStoppedAndStatusTellsIt) {
+  create("c1");
+  ok("history.addMessage", add("c1", "m1", "user", std::string(100'000, 'q')));
+  damage_while_open(dir.file());
+  EXPECT_EQ(ask("history.load", {{"conversationId", "c1"}}).value()["error"]["kind"], "damaged");
+  EXPECT_EQ(ask("history.addMessage", add("c1", "m2", "user", "after")).value()["error"]["kind"], "stopped");
+  json status = ok("history.status");
+  EXPECT_EQ(status["available"], false);
+  EXPECT_EQ(status["stopped"]["kind"], "damaged");
+  EXPECT_FALSE(status.contains("movedAside"));
 }
 
 TEST_F(HistoryCommandsTest, AMessageWhoseDetailsDoNotReadBackKeepsItsText) {

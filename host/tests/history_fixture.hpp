@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "core/history_store.hpp"
 
 namespace nakhlora::history_testing {
@@ -53,13 +55,36 @@ inline bool in_files(const std::string& file, const std::string& text) {
   return file_bytes(file).find(text) != std::string::npos || file_bytes(file + "-wal").find(text) != std::string::npos;
 }
 
+// Damages the file under a store that has it open: everything written back into the file, then
+// the pages after the first scribbled over, as a failing disk would; a change made through
+// another connection has the store read them again.
+inline void damage_while_open(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(4096);
+    const std::string junk(static_cast<std::size_t>(fs::file_size(file)) - 4096, '\x5a');
+    out.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
 inline ConversationHead head(const std::string& id, const std::string& title, std::int64_t updated = 2000) {
   return {id, title, 1000, updated, 0};
 }
 
 inline StoredMessage msg(const std::string& id, const std::string& role, const std::string& content,
                   const std::string& details = "{}") {
-  return {id, role, content, 1'700'000'000'123, details};
+  StoredMessage m;
+  m.id = id;
+  m.role = role;
+  m.content = content;
+  m.timestamp = 1'700'000'000'123;
+  m.details = details;
+  return m;
 }
 
 template <class T>
@@ -77,6 +102,8 @@ inline void expect_same(const StoredMessage& a, const StoredMessage& b) {
   EXPECT_EQ(a.content, b.content);
   EXPECT_EQ(a.timestamp, b.timestamp);
   EXPECT_EQ(a.details, b.details);
+  EXPECT_EQ(a.reasoning, b.reasoning);
+  EXPECT_EQ(a.state, b.state);
 }
 
 class HistoryStoreTest : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <thread>
 
 #include "core/history_store.hpp"
@@ -88,6 +90,59 @@ TEST_F(HistoryStoreTest, AFullDiskIsReportedWithoutLosingWhatWasSaved) {
   // The store carries on once there is room again.
   ASSERT_FALSE(store.save_message(head("c", "t"), 1, msg("m1", "assistant", "short"), false));
   EXPECT_EQ(value(HistoryStore(folder_).load("c")).size(), 2u);
+}
+
+// Once armed, the next commit on any connection leaves the process no room to write: the clear's
+// own commit goes through, and the reclaiming after it finds the disk full.
+bool fill_disk_after_commit = false;
+rlimit room_before{};
+
+int on_commit(void*, sqlite3*, const char*, int) {
+  if (fill_disk_after_commit) {
+    fill_disk_after_commit = false;
+    rlimit none = room_before;
+    none.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  return SQLITE_OK;
+}
+
+// The store's connection, caught as it opens.
+sqlite3* opened = nullptr;
+
+int catch_connection(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  opened = db;
+  return SQLITE_OK;
+}
+
+TEST_F(HistoryStoreTest, AClearIsDoneOnceCommittedWhenGivingTheSpaceBackFails) {
+  const std::string secret = "cleared-on-a-full-disk";
+  ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(catch_connection)), SQLITE_OK);
+  HistoryStore store(folder_);
+  ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m", "user", secret), false));
+  ASSERT_FALSE(store.save_message(head("c", "t"), 1, msg("m2", "assistant", std::string(300'000, 'z')), false));
+  sqlite3_reset_auto_extension();
+  ASSERT_NE(opened, nullptr);
+  sqlite3_wal_hook(opened, on_commit, nullptr);  // in place of the automatic checkpoints
+
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  getrlimit(RLIMIT_FSIZE, &room_before);
+  fill_disk_after_commit = true;
+  auto cleared = store.clear();
+  const bool filled = !fill_disk_after_commit;
+  setrlimit(RLIMIT_FSIZE, &room_before);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  ASSERT_TRUE(filled);
+  EXPECT_FALSE(cleared) << cleared->message;
+  EXPECT_TRUE(value(HistoryStore(folder_).list()).empty());
+  // The store carries on, and the next clear gives the space back.
+  ASSERT_FALSE(store.save_message(head("d", "t"), 0, msg("n", "user", "after"), false));
+  ASSERT_FALSE(store.clear());
+  EXPECT_TRUE(value(store.list()).empty());
+  EXPECT_FALSE(in_files(file(), secret));
 }
 
 }  // namespace

@@ -111,38 +111,86 @@ TEST_F(HistoryStoreTest, ADamagedFileIsMovedAsideAndANewOneStarted) {
   EXPECT_EQ(value(store.list()).size(), 1u);
 }
 
-TEST_F(HistoryStoreTest, AFileOfALaterVersionIsLeftAlone) {
+// history-v1.sqlite3 was written by the first version of the store: it is upgraded in place
+// without losing a field, its messages complete.
+TEST_F(HistoryStoreTest, UpgradesAFileOfTheFirstVersion) {
+  fs::create_directories(folder_);
+  fs::copy_file(NAKHLORA_TEST_DATA "/history-v1.sqlite3", file());
+  {
+    HistoryStore store(folder_);
+    auto heads = value(store.list());
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].title, "الأولى");
+    EXPECT_EQ(heads[0].message_count, 2);
+    auto messages = value(store.load(heads[0].id));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].content, "سؤال");
+    EXPECT_EQ(messages[1].content, "reply ✨");
+    EXPECT_EQ(messages[1].details, R"({"feedback":"up"})");
+    EXPECT_EQ(messages[1].state, "complete");
+    // Upgraded, it takes the operations of the new version.
+    ASSERT_FALSE(store.append_text(heads[0].id, "m2", TextField::content, {7, " more"}));
+  }
+  HistoryStore again(folder_);
+  EXPECT_EQ(again.schema_version(), 2);
+  EXPECT_EQ(value(again.load("c-first"))[1].content, "reply ✨ more");
+}
+
+// What the first version kept in a message's details moves to the fields of its own, and an id
+// the first version let a conversation hold twice no longer costs a message.
+TEST_F(HistoryStoreTest, TheUpgradeMovesTheReasoningOutAndKeepsRepeatedIds) {
+  ASSERT_FALSE(HistoryStore(folder_, history_migrations().first(1)).open());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, R"sql(
+      INSERT INTO conversations VALUES ('c', 't', 1000, 2000);
+      INSERT INTO messages VALUES ('c', 0, 'm', 'user', 'q', 1, '{}'),
+        ('c', 1, 'm', 'assistant', 'a 🌙', 2, '{"reasoning":"لأن","feedback":"up"}'),
+        ('c', 2, 'e', 'assistant', '', 3, '{"reasoning":""}');)sql",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  HistoryStore store(folder_);
+  auto messages = value(store.load("c"));
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].id, "m");
+  EXPECT_EQ(messages[0].content, "q");
+  EXPECT_EQ(messages[1].id, "m-1");
+  EXPECT_EQ(messages[1].content, "a 🌙");
+  EXPECT_EQ(messages[1].reasoning, "لأن");
+  EXPECT_EQ(messages[1].details, R"({"feedback":"up"})");
+  EXPECT_EQ(messages[2].reasoning, "");
+  EXPECT_EQ(messages[2].details, "{}");
+  // The offsets the page counts: a moon is two UTF-16 code units.
+  auto error = store.append_text("c", "m-1", TextField::content, {3, "x"});
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, HistoryError::Kind::mismatch);
+  EXPECT_EQ(error->length, 4);
+  ASSERT_FALSE(store.append_text("c", "m-1", TextField::reasoning, {3, "!"}));
+}
+
+// A step after the current version runs once, and a file it wrote is "newer" to the program
+// without it, which leaves that file exactly as it is.
+TEST_F(HistoryStoreTest, ALaterStepRunsOnceAndItsFileIsLeftAloneByThisVersion) {
   {
     HistoryStore store(folder_);
     ASSERT_FALSE(store.save_message(head("c", "t"), 0, msg("m", "user", "kept"), false));
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  std::vector<HistoryMigration> later(history_migrations().begin(), history_migrations().end());
+  // Run twice, the step would fail: the table would be there already.
+  later.push_back({2, "CREATE TABLE tags (conversation_id TEXT NOT NULL, tag TEXT NOT NULL) STRICT;"});
+  for (int run = 0; run < 2; ++run) {
+    HistoryStore store(folder_, later);
+    EXPECT_EQ(value(store.load("c")).size(), 1u) << "run " << run;
+  }
   const auto bytes = file_bytes(file());
 
   HistoryStore store(folder_);
-  auto error = store.save_message(head("c", "t"), 0, msg("m", "user", "overwritten"), false);
+  auto error = store.add_message("c", 3000, msg("m2", "user", "overwritten"));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind, HistoryError::Kind::newer);
   EXPECT_EQ(file_bytes(file()), bytes);
-}
-
-// history-v1.sqlite3 was written by the first version of the store: a later schema must still
-// read it (and upgrade it) without losing a field.
-TEST_F(HistoryStoreTest, ReadsAFileOfTheFirstVersion) {
-  fs::create_directories(folder_);
-  fs::copy_file(NAKHLORA_TEST_DATA "/history-v1.sqlite3", file());
-  HistoryStore store(folder_);
-  auto heads = value(store.list());
-  ASSERT_EQ(heads.size(), 2u);
-  EXPECT_EQ(heads[0].title, "الأولى");
-  EXPECT_EQ(heads[0].message_count, 2);
-  auto messages = value(store.load(heads[0].id));
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1].content, "reply ✨");
-  EXPECT_EQ(messages[1].details, R"({"feedback":"up"})");
+  EXPECT_FALSE(fs::exists(file() + ".damaged"));
 }
 
 }  // namespace

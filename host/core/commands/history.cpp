@@ -1,15 +1,17 @@
 // history.*: the conversations of connected mode, kept in the host's own file for the next run.
-// The page says what changed; every argument is checked here, before anything reaches the
-// store's thread, and the store binds each value into a prepared query.
+// The page says what the user did, one operation at a time; every argument is checked
+// (history_args.cpp) before anything reaches the store's thread, and the store binds each value
+// into a prepared query.
 //
 // Every answer but status's is {ok: true, ...} or {ok: false, error: {kind, message}}, the kind
-// one of history_error_kind_name()'s, for the page to tell the user in their language.
+// one of history_error_kind_name()'s, for the page's outbox to retry, hold or tell the user in
+// their language. A bad argument, or a text the store finds too long, rejects the call: that is
+// the page's mistake, and sending it again would not mend it.
 #include <optional>
 
 #include "core/commands/command.hpp"
+#include "core/commands/history_args.hpp"
 #include "core/history_service.hpp"
-#include "core/limits.hpp"
-#include "core/text.hpp"
 
 namespace nakhlora::commands {
 
@@ -18,13 +20,11 @@ namespace history_family {
 namespace {
 
 using nlohmann::json;
+using namespace history_args;
 
 constexpr std::string_view history_default = "history:default";
-constexpr std::size_t max_id = 64;
-constexpr std::size_t max_title = limits::title_bytes;
-constexpr std::size_t max_text = limits::message_bytes;  // a message's text, and its details apart
-constexpr std::uint64_t max_index = 1'000'000;
-constexpr std::uint64_t max_time = 1ull << 53;  // what a page's number holds exactly
+// Marks an answer the store's thread turns into a rejection of the call.
+constexpr const char* rejected_key = "rejected";
 
 HistoryService* service(Context& cx, Call& call) {
   if (cx.history == nullptr) call.reject("saved history is not available");
@@ -32,88 +32,39 @@ HistoryService* service(Context& cx, Call& call) {
 }
 
 json error_json(const HistoryError& e) {
-  return {{"ok", false}, {"error", {{"kind", history_error_kind_name(e.kind)}, {"message", e.message}}}};
+  if (e.kind == HistoryError::Kind::too_long) return {{rejected_key, e.message}};
+  json error = {{"kind", history_error_kind_name(e.kind)}, {"message", e.message}};
+  if (e.kind == HistoryError::Kind::mismatch) error["length"] = e.length;
+  return {{"ok", false}, {"error", std::move(error)}};
 }
 
-std::optional<std::string> plain_id(Call& call, const json& in, std::string_view key, const std::string& shown) {
-  const json* value = call.need(in, key, shown, ArgType::string);
-  if (value == nullptr) return std::nullopt;
-  const auto& text = value->get_ref<const std::string&>();
-  if (!is_plain_id(text, max_id)) {
-    call.reject_arg(shown, "an id is 1 to 64 letters, digits, `-` and `_`");
-    return std::nullopt;
-  }
-  return text;
-}
+json outcome_json(const HistoryOutcome& outcome) { return outcome ? error_json(*outcome) : json{{"ok", true}}; }
 
-std::optional<std::string> conversation_id(Call& call) {
-  return plain_id(call, call.args(), "conversationId", "conversationId");
-}
-
-std::optional<std::int64_t> bounded(Call& call, const json& in, std::string_view key, const std::string& shown,
-                                    std::uint64_t max) {
-  const json* value = call.need(in, key, shown, ArgType::id);
-  if (value == nullptr) return std::nullopt;
-  auto number = value->get<std::uint64_t>();
-  if (number > max) {
-    call.reject_arg(shown, "at most " + std::to_string(max));
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(number);
-}
-
-std::optional<std::int64_t> time_arg(Call& call, std::string_view key) {
-  return bounded(call, call.args(), key, std::string(key), max_time);
-}
-
-std::optional<std::string> title(Call& call) {
-  auto text = call.need_string("title");
-  if (text && text->size() > max_title) {
-    call.reject_arg("title", "a title is at most " + std::to_string(max_title) + " bytes long");
-    return std::nullopt;
-  }
-  return text;
-}
-
-std::optional<StoredMessage> message(Call& call) {
-  const json* item = call.need("message", ArgType::object);
-  if (item == nullptr) return std::nullopt;
-  if (!call.only_known(*item, "message.", {"id", "role", "content", "timestamp", "details"})) return std::nullopt;
-  StoredMessage out;
-  auto id = plain_id(call, *item, "id", "message.id");
-  if (!id) return std::nullopt;
-  out.id = std::move(*id);
-  const json* role = call.need(*item, "role", "message.role", ArgType::string);
-  if (role == nullptr) return std::nullopt;
-  out.role = role->get<std::string>();
-  if (out.role != "user" && out.role != "assistant") {
-    call.reject_arg("message.role", "a role is `user` or `assistant`");
-    return std::nullopt;
-  }
-  const json* content = call.need(*item, "content", "message.content", ArgType::string);
-  if (content == nullptr) return std::nullopt;
-  if (content->get_ref<const std::string&>().size() > max_text) {
-    call.reject_arg("message.content", "a message holds at most " + std::to_string(max_text) + " bytes of text");
-    return std::nullopt;
-  }
-  out.content = content->get<std::string>();
-  auto timestamp = bounded(call, *item, "timestamp", "message.timestamp", max_time);
-  if (!timestamp) return std::nullopt;
-  out.timestamp = *timestamp;
-  const json* details = nullptr;
-  if (!call.lookup(*item, "details", "message.details", ArgType::object, details)) return std::nullopt;
-  out.details = details ? details->dump() : "{}";
-  if (out.details.size() > max_text) {
-    call.reject_arg("message.details", "a message's details are at most " + std::to_string(max_text) + " bytes");
-    return std::nullopt;
-  }
-  return out;
+json found_json(const HistoryResult<bool>& result) {
+  if (auto* error = std::get_if<HistoryError>(&result)) return error_json(*error);
+  return {{"ok", true}, {"found", std::get<bool>(result)}};
 }
 
 // Runs `work` on the store's thread and answers with what it gives.
 void answer_later(HistoryService& history, Call& call, std::function<json(HistoryStore&)> work) {
   auto done = call.take();
-  history.run(std::move(work), [done](json value) { done(Reply::resolved(std::move(value))); });
+  history.run(std::move(work), [done, command = call.command()](json value) {
+    if (auto at = value.find(rejected_key); at != value.end()) {
+      done(Reply::rejected("invalid args `text` for command `" + command + "`: " + at->get<std::string>()));
+      return;
+    }
+    done(Reply::resolved(std::move(value)));
+  });
+}
+
+json message_json(StoredMessage& m) {
+  // Details that do not read back cost that message its extras, never the conversation.
+  json details = json::parse(m.details, nullptr, false);
+  if (!details.is_object()) details = json::object();
+  json out = {{"id", std::move(m.id)},       {"role", std::move(m.role)},   {"content", std::move(m.content)},
+              {"timestamp", m.timestamp},     {"state", std::move(m.state)}, {"details", std::move(details)}};
+  if (!m.reasoning.empty()) out["reasoning"] = std::move(m.reasoning);
+  return out;
 }
 
 void status(Context& cx, Call& call) {
@@ -126,28 +77,11 @@ void status(Context& cx, Call& call) {
                 {"size", store.size_on_disk()}};
     if (error) out["error"] = error_json(*error)["error"];
     if (store.moved_aside()) out["movedAside"] = *store.moved_aside();
+    if (const auto& stopped = store.stopped()) {
+      out["stopped"] = {{"kind", history_error_kind_name(stopped->kind)}, {"message", stopped->message}};
+    }
     return out;
   });
-}
-
-// A page of the list: `limit` conversations at most, after the conversation `after` names by
-// its change time and id. Both may be left out.
-bool list_page(Call& call, std::int64_t& limit, std::optional<ListCursor>& after) {
-  if (call.has("limit")) {
-    auto value = bounded(call, call.args(), "limit", "limit", max_index);
-    if (!value) return false;
-    limit = *value;
-  }
-  const json* cursor = nullptr;
-  if (!call.lookup(call.args(), "after", "after", ArgType::object, cursor)) return false;
-  if (cursor == nullptr) return true;
-  if (!call.only_known(*cursor, "after.", {"updatedAt", "id"})) return false;
-  auto updated_at = bounded(call, *cursor, "updatedAt", "after.updatedAt", max_time);
-  if (!updated_at) return false;
-  auto id = plain_id(call, *cursor, "id", "after.id");
-  if (!id) return false;
-  after = ListCursor{*updated_at, std::move(*id)};
-  return true;
 }
 
 void list(Context& cx, Call& call) {
@@ -188,17 +122,143 @@ void load(Context& cx, Call& call) {
     auto messages = store.load(id);
     if (auto* error = std::get_if<HistoryError>(&messages)) return error_json(*error);
     json rows = json::array();
-    for (auto& m : std::get<std::vector<StoredMessage>>(messages)) {
-      // Details that do not read back cost that message its extras, never the conversation.
-      json details = json::parse(m.details, nullptr, false);
-      if (!details.is_object()) details = json::object();
-      rows.push_back({{"id", std::move(m.id)}, {"role", std::move(m.role)}, {"content", std::move(m.content)},
-                      {"timestamp", m.timestamp}, {"details", std::move(details)}});
-    }
+    for (auto& m : std::get<std::vector<StoredMessage>>(messages)) rows.push_back(message_json(m));
     return json{{"ok", true}, {"messages", std::move(rows)}};
   });
 }
 
+void create_conversation(Context& cx, Call& call) {
+  if (!call.only_known({"conversationId", "title", "createdAt", "updatedAt"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  auto id = conversation_id(call);
+  if (!id) return;
+  auto name = title(call);
+  if (!name) return;
+  auto created = time_arg(call, "createdAt");
+  if (!created) return;
+  auto updated = time_arg(call, "updatedAt");
+  if (!updated) return;
+  answer_later(*history, call, [head = ConversationHead{*id, *name, *created, *updated, 0}](HistoryStore& store) {
+    auto made = store.create_conversation(head);
+    if (auto* error = std::get_if<HistoryError>(&made)) return error_json(*error);
+    return json{{"ok", true}, {"created", std::get<bool>(made)}};
+  });
+}
+
+void add_message(Context& cx, Call& call) {
+  if (!call.only_known({"conversationId", "updatedAt", "message"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  auto id = conversation_id(call);
+  if (!id) return;
+  auto updated = time_arg(call, "updatedAt");
+  if (!updated) return;
+  auto saved = message(call, true);
+  if (!saved) return;
+  answer_later(*history, call, [id = *id, updated = *updated, saved = std::move(*saved)](HistoryStore& store) {
+    return outcome_json(store.add_message(id, updated, saved));
+  });
+}
+
+void append_text(Context& cx, Call& call) {
+  if (!call.only_known({"conversationId", "messageId", "field", "offset", "text"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  auto id = conversation_id(call);
+  if (!id) return;
+  auto message = message_id(call);
+  if (!message) return;
+  auto which = field(call);
+  if (!which) return;
+  auto offset = bounded(call, call.args(), "offset", "offset", HistoryStore::max_text_bytes);
+  if (!offset) return;
+  auto added = text(call, call.args(), "text", "text");
+  if (!added) return;
+  answer_later(*history, call,
+               [id = *id, message = *message, which = *which, tail = TextTail{*offset, std::move(*added)}](
+                   HistoryStore& store) { return outcome_json(store.append_text(id, message, which, tail)); });
+}
+
+void finish_message(Context& cx, Call& call) {
+  if (!call.only_known({"conversationId", "messageId", "updatedAt", "state", "details", "content", "reasoning"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  auto id = conversation_id(call);
+  if (!id) return;
+  auto message = message_id(call);
+  if (!message) return;
+  auto updated = time_arg(call, "updatedAt");
+  if (!updated) return;
+  auto ended = state(call, call.args(), "state", "state");
+  if (!ended) return;
+  auto extras = details(call, call.args(), "details", "details", true);
+  if (!extras) return;
+  std::optional<TextTail> content, reasoning;
+  if (!tail(call, "content", content) || !tail(call, "reasoning", reasoning)) return;
+  answer_later(*history, call,
+               [id = *id, message = *message, updated = *updated, ended = *ended, extras = *extras,
+                content = std::move(content), reasoning = std::move(reasoning)](HistoryStore& store) {
+                 return outcome_json(store.finish_message(id, message, updated, ended, extras, content, reasoning));
+               });
+}
+
+void update_details(Context& cx, Call& call) {
+  if (!call.only_known({"conversationId", "messageId", "details"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  auto id = conversation_id(call);
+  if (!id) return;
+  auto message = message_id(call);
+  if (!message) return;
+  auto changes = details(call, call.args(), "details", "details", true);
+  if (!changes) return;
+  answer_later(*history, call, [id = *id, message = *message, changes = json::parse(*changes)](HistoryStore& store) {
+    return found_json(store.update_details(id, message, changes));
+  });
+}
+
+void truncate(Context& cx, Call& call) {
+  if (!call.only_known({"conversationId", "messageId", "keep", "content", "updatedAt"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  auto id = conversation_id(call);
+  if (!id) return;
+  auto message = message_id(call);
+  if (!message) return;
+  const json* keep = call.need("keep", ArgType::boolean);
+  if (keep == nullptr) return;
+  std::optional<std::string> content;
+  if (call.has("content")) {
+    if (!keep->get<bool>()) return call.reject_arg("content", "only a kept message takes a new text");
+    content = text(call, call.args(), "content", "content");
+    if (!content) return;
+  }
+  auto updated = time_arg(call, "updatedAt");
+  if (!updated) return;
+  answer_later(*history, call,
+               [id = *id, message = *message, keep = keep->get<bool>(), content = std::move(content),
+                updated = *updated](HistoryStore& store) {
+                 return found_json(store.truncate(id, message, keep, content, updated));
+               });
+}
+
+void retain(Context& cx, Call& call) {
+  if (!call.only_known({"conversationId", "messageIds", "updatedAt"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  auto id = conversation_id(call);
+  if (!id) return;
+  auto ids = id_list(call, "messageIds");
+  if (!ids) return;
+  auto updated = time_arg(call, "updatedAt");
+  if (!updated) return;
+  answer_later(*history, call, [id = *id, ids = std::move(*ids), updated = *updated](HistoryStore& store) {
+    return found_json(store.retain(id, ids, updated));
+  });
+}
+
+// The pages' earlier way of saving: the whole message at its index.
 void save_message(Context& cx, Call& call) {
   if (!call.only_known({"conversationId", "title", "createdAt", "updatedAt", "index", "message", "truncate"})) return;
   auto* history = service(cx, call);
@@ -216,23 +276,17 @@ void save_message(Context& cx, Call& call) {
   if (!updated) return;
   head.created_at = *created;
   head.updated_at = *updated;
-  auto index = bounded(call, call.args(), "index", "index", max_index);
+  auto index = bounded(call, call.args(), "index", "index", 1'000'000);
   if (!index) return;
   const json* truncate = nullptr;
   if (!call.lookup(call.args(), "truncate", "truncate", ArgType::boolean, truncate)) return;
-  auto saved = message(call);
+  auto saved = message(call, false);
   if (!saved) return;
   answer_later(*history, call,
                [head = std::move(head), index = *index, saved = std::move(*saved),
                 truncate = truncate != nullptr && truncate->get<bool>()](HistoryStore& store) {
-                 if (auto error = store.save_message(head, index, saved, truncate)) return error_json(*error);
-                 return json{{"ok", true}};
+                 return outcome_json(store.save_message(head, index, saved, truncate));
                });
-}
-
-json found_json(const HistoryResult<bool>& result) {
-  if (auto* error = std::get_if<HistoryError>(&result)) return error_json(*error);
-  return {{"ok", true}, {"found", std::get<bool>(result)}};
 }
 
 void rename(Context& cx, Call& call) {
@@ -250,6 +304,7 @@ void rename(Context& cx, Call& call) {
   });
 }
 
+// Delete and clear go to the file whatever the connection: what the user deleted stays deleted.
 void remove(Context& cx, Call& call) {
   if (!call.only_known({"conversationId"})) return;
   auto* history = service(cx, call);
@@ -279,6 +334,13 @@ CommandGroup history_commands() {
               {"history.status", {history_default}, status},
               {"history.list", {history_default}, list},
               {"history.load", {history_default}, load},
+              {"history.createConversation", {history_default}, create_conversation},
+              {"history.addMessage", {history_default}, add_message},
+              {"history.appendText", {history_default}, append_text},
+              {"history.finishMessage", {history_default}, finish_message},
+              {"history.updateDetails", {history_default}, update_details},
+              {"history.truncate", {history_default}, truncate},
+              {"history.retain", {history_default}, retain},
               {"history.saveMessage", {history_default}, save_message},
               {"history.rename", {history_default}, rename},
               {"history.delete", {history_default}, remove},
