@@ -8,6 +8,7 @@ import { FIRST_LISTED, FLUSH_MS, historyWritten, startHistory } from "@/lib/hist
 import { PIECE_CHARS } from "@/lib/history/codec";
 import { LIMITS } from "@/lib/limits";
 import { historyTrouble, resetHistoryTrouble } from "@/lib/history/status";
+import { exportSavedHistory } from "@/lib/historyControl";
 import { startModelReply } from "@/lib/modelReply";
 import { sendMessage } from "@/lib/replyFlow";
 import { ar, en } from "@/i18n/translations";
@@ -171,6 +172,29 @@ describe("connected, saving on", () => {
     const cut = useAppStore.getState().conversations[0].messages[1].content;
     expect(new TextEncoder().encode(cut).byteLength).toBe(LIMITS.messageBytes);
   });
+});
+
+it("exports from the host once what is on its way to the file has arrived", async () => {
+  await begin(true);
+  useAppStore.setState({ notifications: false });
+  const held: (() => void)[] = [];
+  host.intercept = (call) => {
+    if (call.command === "history.export") return { ok: true, file: "nakhlora-conversations.json", folder: "/home/u/Downloads" };
+    if (call.command === "history.addMessage") return new Promise((resolve) => held.push(() => resolve({ ok: true })));
+    return undefined;
+  };
+  const s = useAppStore.getState();
+  const id = s.createConversation();
+  s.insertMessage(id, "user", "q");
+  s.insertMessage(id, "assistant", "a");
+  const exported = exportSavedHistory();
+  for (let i = 0; i < 2; i++) {
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    expect(host.calls.at(-1)!.command).toBe("history.addMessage"); // the export waits
+    held.shift()!();
+  }
+  await exported;
+  expect(commands(host.calls)).toEqual(["createConversation", "addMessage", "addMessage", "export"]);
 });
 
 describe("deletes and clears", () => {
