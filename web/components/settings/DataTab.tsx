@@ -31,7 +31,7 @@ function SavedHistoryCard() {
   if (!place) return null;
   return (
     <SettingsCard>
-      <HistoryTroubleNote folder={place.folder} />
+      <HistoryTroubleNote place={place} />
       <h3 className="mb-1 text-sm font-medium text-foreground">{t("historyLocation")}</h3>
       <p className="mb-2 text-[11px] text-muted-foreground">{t("historyLocationDesc")}</p>
       <p data-testid="history-folder" dir="ltr" className="select-text break-all font-mono text-xs text-foreground">
@@ -45,9 +45,11 @@ function SavedHistoryCard() {
 }
 
 /** Why the history is not being saved as it should, and what to do about it; nothing while all is well. */
-function HistoryTroubleNote({ folder }: { folder: string }) {
+function HistoryTroubleNote({ place }: { place: HistoryStatus }) {
   const { t } = useTranslation();
-  const trouble = useHistoryTrouble();
+  // The host knows of writing stopped earlier in its session too (before this page was loaded).
+  const seen = useHistoryTrouble();
+  const trouble = seen ?? (place.stopped ? { phase: "stopped" as const, error: place.stopped } : null);
   if (!trouble) return null;
   const stopped = trouble.phase === "stopped";
   const text = stopped
@@ -59,7 +61,7 @@ function HistoryTroubleNote({ folder }: { folder: string }) {
       <p className="text-foreground">{text}</p>
       {stopped && (
         <p dir="ltr" className="mt-1 select-text break-all font-mono text-muted-foreground">
-          {folder}
+          {place.folder}
         </p>
       )}
       <p dir="auto" className="mt-1 break-words text-muted-foreground">
