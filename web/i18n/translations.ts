@@ -213,6 +213,19 @@ export const en = {
   historyLocation: "Saved Chat History",
   historyLocationDesc: "Chats with your connected model are kept in this folder",
   historySize: "Size",
+  historyStoppedToast: "Your chat history is no longer being saved. See Settings → Data.",
+  historyStoppedTitle: "Chat history is no longer being saved",
+  historyStoppedDamaged:
+    "The history file in this folder is damaged, so nothing more is written to it until the app starts again. Your chats stay open until you close the app. To begin a new history, close the app and move history.sqlite3 out of this folder; keep the file if you want to try to recover it.",
+  historyStoppedNewer:
+    "The history file in this folder was written by a newer version of the app and is left as it is. Update the app to save your chats again.",
+  historyRetrying: "Some changes couldn't be saved yet and are being tried again. Your chats stay open.",
+  historyDropped: "A change couldn't be saved and was left out. Your chats stay open.",
+  conversationLoading: "Loading conversation…",
+  conversationLoadFailed: "This conversation couldn't be loaded. Open it again to try again.",
+  replyInterrupted: "This reply was interrupted.",
+  replyLengthLimit: "The reply reached the model's length limit.",
+  replyFiltered: "The server stopped this reply.",
 } as const;
 
 export type TranslationKey = keyof typeof en;
@@ -427,4 +440,16 @@ export const ar: Record<TranslationKey, string> = {
   historyLocation: "سجل المحادثات المحفوظ",
   historyLocationDesc: "تُحفظ المحادثات مع نموذجك المتصل في هذا المجلد",
   historySize: "الحجم",
+  historyStoppedToast: "لم يعد سجل المحادثات يُحفظ. راجع الإعدادات ← البيانات.",
+  historyStoppedTitle: "لم يعد سجل المحادثات يُحفظ",
+  historyStoppedDamaged:
+    "ملف السجل في هذا المجلد تالف، فلا يُكتب فيه شيء بعد الآن حتى يبدأ التطبيق من جديد. تبقى محادثاتك مفتوحة حتى تغلق التطبيق. لبدء سجل جديد، أغلق التطبيق وانقل history.sqlite3 خارج هذا المجلد، واحتفظ بالملف إن أردت محاولة استعادته.",
+  historyStoppedNewer: "كُتب ملف السجل في هذا المجلد بإصدار أحدث من التطبيق فتُرك كما هو. حدّث التطبيق لتُحفظ محادثاتك من جديد.",
+  historyRetrying: "تعذر حفظ بعض التغييرات حتى الآن، وتجري إعادة المحاولة. تبقى محادثاتك مفتوحة.",
+  historyDropped: "تعذر حفظ أحد التغييرات فتُرك. تبقى محادثاتك مفتوحة.",
+  conversationLoading: "جارٍ تحميل المحادثة…",
+  conversationLoadFailed: "تعذر تحميل هذه المحادثة. افتحها مرة أخرى لإعادة المحاولة.",
+  replyInterrupted: "انقطع هذا الرد.",
+  replyLengthLimit: "بلغ الرد الحد الأقصى لطول النموذج.",
+  replyFiltered: "أوقف الخادم هذا الرد.",
 };

@@ -27,7 +27,8 @@ export function downloadNotice(end: DownloadEnd, language: string): { title: str
   return { title: translate(language, "downloadFailed"), body: end.reason ? `${end.file}: ${end.reason}` : end.file };
 }
 
-async function tell(end: DownloadEnd): Promise<void> {
+/** Tells the user how a download (or an export written by the host) ended. */
+export async function tellDownloadEnd(end: DownloadEnd): Promise<void> {
   const { language, notifications } = useAppStore.getState();
   if (!notifications) return;
   const { title, body } = downloadNotice(end, language);
@@ -39,7 +40,7 @@ async function tell(end: DownloadEnd): Promise<void> {
 export function watchDownloads(bridge: HostBridge): void {
   const handler = bridge.registerCallback((event) => {
     const payload = (event as { payload?: unknown } | null)?.payload;
-    if (isDownloadEnd(payload)) void tell(payload);
+    if (isDownloadEnd(payload)) void tellDownloadEnd(payload);
   }, false);
   bridge.call("event.listen", { event: DOWNLOAD_ENDED, handler }).catch(() => {});
 }

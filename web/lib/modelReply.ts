@@ -3,14 +3,17 @@
 // and a failure is told in the message and a toast, in the user's language.
 import { translate } from "@/i18n";
 import { cancelReply, startReply, type ReplyEvent } from "@/lib/modelBridge";
-import { useAppStore, type AppState, type MessageFields, type ModelReplyInfo, type ReplyFailure } from "@/store";
+import { useAppStore, type AppState, type ModelReplyInfo, type ReplyEnd, type ReplyFailure } from "@/store";
+import { LIMITS } from "./limits";
 import { FAILURE_SUMMARY, failureOf, requestMessages } from "./replyRequest";
 
 type Actions =
   | "conversations"
   | "language"
   | "insertMessage"
-  | "patchMessage"
+  | "setReplyText"
+  | "finishReply"
+  | "setMessageDetails"
   | "deleteMessage"
   | "beginReply"
   | "endReply"
@@ -30,6 +33,33 @@ const nextFrame = (draw: () => void): (() => void) => {
   const frame = requestAnimationFrame(draw);
   return () => cancelAnimationFrame(frame);
 };
+
+/** UTF-8 bytes of `text`, without making them. */
+function utf8Length(text: string): number {
+  let bytes = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code < 0x80) bytes += 1;
+    else if (code < 0x800) bytes += 2;
+    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      bytes += 4;
+      i++;
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+/** As much of `text` from its start as fits in `bytes` of UTF-8, whole code points only. */
+function fitting(text: string, bytes: number): string {
+  let used = 0;
+  let end = 0;
+  for (const char of text) {
+    used += utf8Length(char);
+    if (used > bytes) break;
+    end += char.length;
+  }
+  return text.slice(0, end);
+}
 
 export interface ReplyStart {
   /**
@@ -51,21 +81,21 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
   const messages = requestMessages(conversation.messages);
   const messageId = store
     .getState()
-    .insertMessage(conversationId, "assistant", "", { isStreaming: true, modelReply: { model: "" } });
+    .insertMessage(conversationId, "assistant", "", { isStreaming: true, state: "streaming", modelReply: { model: "" } });
 
   let content = "";
   let reasoning = "";
+  // A text is kept to the size every layer holds a message to: a reply that reaches it ends there, cut off.
+  const bytes = { content: 0, reasoning: 0 };
   let info: ModelReplyInfo = { model: "" };
+  // What the server said of the reply's end before it ended: cut off, or held back by a filter.
+  let ending: ReplyEnd["state"] = "complete";
   let cancelFrame: (() => void) | null = null;
   let over = false;
 
-  const patch = (fields: MessageFields & { content?: string }) =>
-    store.getState().patchMessage(conversationId, messageId, fields);
-  const gathered = (): MessageFields & { content: string } => (reasoning ? { content, reasoning } : { content });
-
   const draw = () => {
     cancelFrame = null;
-    patch(gathered());
+    store.getState().setReplyText(conversationId, messageId, content, reasoning || undefined);
   };
   // The first words too are gathered for the next frame rather than drawn at once: the frame's
   // callbacks run before it is laid out and painted, so they are seen in the same frame, and
@@ -75,13 +105,15 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     cancelFrame ??= nextFrame(draw);
   };
 
-  /** Ends the reply once: the gathered text, the footer and any failure in one change. */
-  const finish = (failure?: ReplyFailure) => {
+  /** Ends the reply once: the gathered text, its state, the footer and any failure in one change. */
+  const finish = (state: ReplyEnd["state"], failure?: ReplyFailure) => {
     if (over) return;
     over = true;
     cancelFrame?.();
     cancelFrame = null;
-    patch({ ...gathered(), isStreaming: false, modelReply: info, ...(failure && { failure }) });
+    const end: ReplyEnd = { content, state: failure ? "failed" : state, modelReply: info, ...(failure && { failure }) };
+    if (reasoning) end.reasoning = reasoning;
+    store.getState().finishReply(conversationId, messageId, end);
     store.getState().endReply(messageId);
     if (failure) {
       const { language, addToast } = store.getState();
@@ -89,18 +121,33 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     }
   };
 
+  /** Adds a piece to the text or the reasoning; false once that reached the limit. */
+  const add = (field: "content" | "reasoning", piece: string): boolean => {
+    const size = utf8Length(piece);
+    const fits = bytes[field] + size <= LIMITS.messageBytes;
+    const kept = fits ? piece : fitting(piece, LIMITS.messageBytes - bytes[field]);
+    bytes[field] += fits ? size : utf8Length(kept);
+    if (field === "content") content += kept;
+    else reasoning += kept;
+    return fits;
+  };
+
   const onEvent = (event: ReplyEvent) => {
     switch (event.type) {
       // What comes after a stop was already on its way: it is not shown.
       case "text":
-        if (over) break;
-        content += event.text;
-        gather();
-        break;
       case "reasoning":
         if (over) break;
-        reasoning += event.text;
-        gather();
+        if (add(event.type === "text" ? "content" : "reasoning", event.text)) {
+          gather();
+          break;
+        }
+        cancelReply(messageId).catch(() => {});
+        finish("length");
+        break;
+      case "finish":
+        if (event.reason === "length") ending = "length";
+        else if (event.reason === "content_filter") ending = "filtered";
         break;
       case "usage":
         info = { ...info };
@@ -110,8 +157,8 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
       case "end":
         info = { ...info, model: event.model };
         // After a stop the message already shows what came; only the footer learns the model.
-        if (over) patch({ modelReply: info });
-        else finish(failureOf(event));
+        if (over) store.getState().setMessageDetails(conversationId, messageId, { modelReply: info });
+        else finish(event.outcome === "cancelled" ? "stopped" : ending, failureOf(event));
         break;
     }
   };
@@ -120,7 +167,7 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
     conversationId,
     cancel: () => {
       cancelReply(messageId).catch(() => {});
-      finish();
+      finish("stopped");
     },
   });
   startReply(messageId, messages, onEvent).catch(async (error: unknown) => {
@@ -132,7 +179,7 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
       store.getState().deleteMessage(conversationId, messageId);
       return instead();
     }
-    finish({ kind: "refused", detail: error instanceof Error ? error.message : String(error) });
+    finish("failed", { kind: "refused", detail: error instanceof Error ? error.message : String(error) });
   });
   return messageId;
 }

@@ -52,6 +52,8 @@ function placeholderUnlessConnected(conversationId: string, store: StoreAccess):
  */
 export function sendMessage(text: string, files: readonly File[] = [], store: StoreAccess = useAppStore): void {
   const state = store.getState();
+  // A saved conversation whose messages are not in yet takes nothing: the model would get half of it.
+  if (state.conversations.find((c) => c.id === state.activeConversationId)?.load) return;
   const conversationId = state.activeConversationId ?? state.createConversation();
   if (files.length === 0 && canConnect() && getModelConnection().connected) {
     state.addMessage(conversationId, "user", text);

@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import * as saved from "@/lib/history/intent";
 import { generateId } from "@/lib/utils";
 import { replaceConversation, withMessage } from "./records";
 import { replyActions } from "./replies";
@@ -8,6 +9,7 @@ import type {
   Language,
   Message,
   PendingReply,
+  ReplyState,
   Role,
   Theme,
   Toast,
@@ -27,6 +29,18 @@ const MIN_PASSWORD_LENGTH = 6;
 
 /** What a new message may carry besides its role and text. */
 export type MessageFields = Partial<Omit<Message, "id" | "role" | "content">>;
+
+/** The details of a message that change after it is written. */
+export type MessageDetails = Partial<Pick<Message, "feedback" | "modelReply">>;
+
+/** How a reply ends: its text, its state and what the model reported. */
+export interface ReplyEnd {
+  content: string;
+  reasoning?: string;
+  state: Exclude<ReplyState, "streaming">;
+  modelReply?: Message["modelReply"];
+  failure?: Message["failure"];
+}
 
 export interface AppData {
   isAuthenticated: boolean;
@@ -69,9 +83,16 @@ export interface AppActions {
   addMessage: (conversationId: string, role: Role, content: string) => void;
   /** Appends a message with more than its text and returns its id. */
   insertMessage: (conversationId: string, role: Role, content: string, fields?: MessageFields) => string;
+  /** In memory only, as are patchMessage and setMessageStreaming: what is kept goes through the actions that say what changed. */
   updateMessage: (conversationId: string, messageId: string, content: string) => void;
   /** Changes a message's fields in place; the conversation keeps its updatedAt. */
   patchMessage: (conversationId: string, messageId: string, fields: MessageFields & { content?: string }) => void;
+  /** A streaming reply's text so far (drawn at most once a frame). */
+  setReplyText: (conversationId: string, messageId: string, content: string, reasoning?: string) => void;
+  /** A reply has ended, as `end` says. */
+  finishReply: (conversationId: string, messageId: string, end: ReplyEnd) => void;
+  /** Sets or (with undefined) takes away details of a message: the user's mark, the model's footer. */
+  setMessageDetails: (conversationId: string, messageId: string, details: MessageDetails) => void;
   setMessageStreaming: (conversationId: string, messageId: string, isStreaming: boolean) => void;
   deleteMessage: (conversationId: string, messageId: string) => void;
   regenerateMessage: (conversationId: string, messageId: string) => void;
@@ -210,19 +231,23 @@ export const useAppStore = create<AppState>()((set, get) => {
         }
         return { conversations, activeConversationId };
       });
+      saved.deleted(conversationId);
       get().cancelReplies((reply) => reply.conversationId === conversationId);
       get().addToast("info", "Conversation deleted");
     },
 
     setActiveConversation: (conversationId) => set({ activeConversationId: conversationId }),
 
-    renameConversation: (conversationId, title) =>
+    renameConversation: (conversationId, title) => {
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) => ({ ...c, title, updatedAt: new Date() })),
-      ),
+      );
+      saved.renamed(conversationId);
+    },
 
     clearAllConversations: () => {
       set({ conversations: [], activeConversationId: null });
+      saved.cleared();
       get().cancelReplies(() => true);
       get().addToast("info", "All conversations cleared");
     },
@@ -245,6 +270,7 @@ export const useAppStore = create<AppState>()((set, get) => {
           updatedAt: new Date(now),
         })),
       );
+      saved.messageAdded(conversationId, message.id);
       return message.id;
     },
 
@@ -261,6 +287,31 @@ export const useAppStore = create<AppState>()((set, get) => {
         replaceConversation(list, conversationId, (c) => withMessage(c, messageId, (m) => ({ ...m, ...fields }))),
       ),
 
+    setReplyText: (conversationId, messageId, content, reasoning) => {
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) =>
+          withMessage(c, messageId, (m) => (reasoning === undefined ? { ...m, content } : { ...m, content, reasoning })),
+        ),
+      );
+      saved.replyGrew(messageId);
+    },
+
+    finishReply: (conversationId, messageId, end) => {
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) =>
+          withMessage(c, messageId, (m) => ({ ...m, ...definedFields(end), isStreaming: false })),
+        ),
+      );
+      saved.messageFinished(conversationId, messageId);
+    },
+
+    setMessageDetails: (conversationId, messageId, details) => {
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) => withMessage(c, messageId, (m) => ({ ...m, ...details }))),
+      );
+      saved.detailsChanged(conversationId, messageId, details);
+    },
+
     setMessageStreaming: (conversationId, messageId, isStreaming) =>
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) =>
@@ -268,7 +319,8 @@ export const useAppStore = create<AppState>()((set, get) => {
         ),
       ),
 
-    deleteMessage: (conversationId, messageId) =>
+    deleteMessage: (conversationId, messageId) => {
+      const wasLast = get().conversations.find((c) => c.id === conversationId)?.messages.at(-1)?.id === messageId;
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) => {
           const messages = c.messages.filter((m) => m.id !== messageId);
@@ -278,7 +330,10 @@ export const useAppStore = create<AppState>()((set, get) => {
             updatedAt: new Date(),
           };
         }),
-      ),
+      );
+      if (wasLast) saved.truncated(conversationId, messageId, false);
+      else saved.messageRemoved(conversationId);
+    },
 
     regenerateMessage: (conversationId, messageId) => {
       if (get().rewindConversation(conversationId, messageId)) {
@@ -305,6 +360,7 @@ export const useAppStore = create<AppState>()((set, get) => {
           updatedAt: new Date(),
         })),
       );
+      saved.truncated(conversationId, messageId, edited !== undefined);
       return true;
     },
 

@@ -13,6 +13,11 @@ export interface Message {
   content: string;
   timestamp: Date;
   isStreaming: boolean;
+  /**
+   * How a reply ended, or "streaming" while it streams; absent reads as complete. A reply loaded
+   * as "streaming" (the program ended under it) is shown as interrupted.
+   */
+  state?: ReplyState;
   /** The user's mark on a reply. */
   feedback?: "up" | "down";
   /** A connected model's reasoning, kept apart from its answer. */
@@ -24,6 +29,8 @@ export interface Message {
   /** Text files sent with a user's message to a connected model. */
   attachments?: MessageAttachment[];
 }
+
+export type ReplyState = "streaming" | "complete" | "stopped" | "failed" | "length" | "filtered";
 
 /** What a connected model reported beside its text. */
 export interface ModelReplyInfo {
@@ -68,6 +75,11 @@ export interface Conversation {
   messages: Message[];
   createdAt: Date;
   updatedAt: Date;
+  /**
+   * Set while a saved conversation's messages are not in memory: listed, waiting to be opened,
+   * loading, or failed to load (tried again on the next open). It takes no message meanwhile.
+   */
+  load?: "waiting" | "loading" | "failed";
 }
 
 /** A reply on its way into a message. */

@@ -5,7 +5,7 @@ import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { refreshModelConnection } from "@/lib/connection";
-import { startHistorySync } from "@/lib/historySync";
+import { startHistory } from "@/lib/history";
 import { useAppStore } from "@/store";
 import { ChatHeader } from "./ChatHeader";
 import { ConversationView } from "./ConversationView";
@@ -20,7 +20,7 @@ export default function ChatWorkspace() {
   // The saved connection decides between real and placeholder replies from the first message
   // on; in connected mode, the saved conversations come back and every change is kept. Asked
   // before the workspace is first painted rather than after, so that the host answers meanwhile.
-  useLayoutEffect(() => startHistorySync(refreshModelConnection()), []);
+  useLayoutEffect(() => startHistory(refreshModelConnection()), []);
   const isSettingsOpen = useAppStore((state) => state.isSettingsOpen);
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
   const narrow = useIsNarrow();

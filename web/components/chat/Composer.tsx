@@ -37,6 +37,11 @@ export interface ComposerProps {
   onStopGeneration: () => void;
   /** Which picked files to keep (the others are refused); all of them when not given. */
   checkFiles?: (files: File[]) => File[] | Promise<File[]>;
+  /**
+   * The conversation shown is saved and its messages are not in yet ("loading"), or could not be
+   * read ("failed"): nothing is sent meanwhile, so that the model never gets half of it.
+   */
+  loading?: "loading" | "failed" | null;
 }
 
 /** The send or the stop button: it swaps in and out of its slot, and reacts to hover and press while enabled. */
@@ -64,6 +69,7 @@ export const Composer = memo(function Composer({
   isReplying = false,
   onStopGeneration,
   checkFiles,
+  loading = null,
 }: ComposerProps) {
   const { t } = useTranslation();
   const [input, setInput] = useState("");
@@ -74,11 +80,11 @@ export const Composer = memo(function Composer({
   const nextId = useRef(0);
   useAutosizeTextarea(field, input, MAX_FIELD_HEIGHT);
 
-  const canSend = input.trim() !== "" || attachments.length > 0;
+  const canSend = loading === null && (input.trim() !== "" || attachments.length > 0);
 
   const send = () => {
     const text = input.trim();
-    if (!text && attachments.length === 0) return;
+    if (loading !== null || (!text && attachments.length === 0)) return;
     onSend(text, attachments.length ? attachments.map((a) => a.file) : undefined);
     setInput("");
     setAttachments([]);
@@ -107,6 +113,15 @@ export const Composer = memo(function Composer({
 
   return (
     <div data-testid="composer" className="mx-auto w-full max-w-3xl px-4 pb-4">
+      {loading && (
+        <p
+          data-testid="composer-loading"
+          role="status"
+          className={cn("pb-2 text-center text-xs", loading === "failed" ? "text-[#EF4444]" : "text-muted-foreground")}
+        >
+          {t(loading === "failed" ? "conversationLoadFailed" : "conversationLoading")}
+        </p>
+      )}
       <AnimatePresence initial={false}>
         {attachments.length > 0 && (
           <motion.div

@@ -5,7 +5,7 @@ import { useCallback, useRef, type UIEvent } from "react";
 import { offersScrollToBottom, scrollToEnd } from "@/hooks/useAutoScroll";
 import { checkPickedFiles } from "@/lib/pickedFiles";
 import { sendMessage, stopGeneration } from "@/lib/replyFlow";
-import { useAppStore } from "@/store";
+import { useAppStore, type AppState } from "@/store";
 import { Composer } from "./Composer";
 import { MessageList, selectActiveMessages } from "./MessageList";
 import { ScrollToBottomButton } from "./ScrollToBottomButton";
@@ -15,6 +15,12 @@ const send = (text: string, files?: File[]) => sendMessage(text, files);
 const stop = () => stopGeneration();
 const checkFiles = (files: File[]) => checkPickedFiles(files);
 
+/** Whether the active conversation's saved messages are still on their way (or failed to come). */
+function selectActiveLoad(state: AppState): "loading" | "failed" | null {
+  const load = state.conversations.find((c) => c.id === state.activeConversationId)?.load;
+  return load === undefined ? null : load === "failed" ? "failed" : "loading";
+}
+
 /**
  * The main column's content: the welcome screen or the messages, the scroll-to-bottom button
  * and the composer. It stays mounted across conversations, so the composer keeps its text.
@@ -23,6 +29,7 @@ export function ConversationView() {
   const isEmpty = useAppStore((state) => selectActiveMessages(state).length === 0);
   const isTyping = useAppStore((state) => state.isTyping);
   const isReplying = useAppStore((state) => selectActiveMessages(state).some((m) => m.isStreaming));
+  const loading = useAppStore(selectActiveLoad);
   const area = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
 
@@ -53,7 +60,7 @@ export function ConversationView() {
       </div>
       <ScrollToBottomButton onClick={toBottom} />
       <div className="border-t border-border pt-3 backdrop-blur-xs">
-        <Composer onSend={send} isTyping={isTyping} isReplying={isReplying} onStopGeneration={stop} checkFiles={checkFiles} />
+        <Composer onSend={send} isTyping={isTyping} isReplying={isReplying} onStopGeneration={stop} checkFiles={checkFiles} loading={loading} />
       </div>
     </div>
   );

@@ -13,7 +13,7 @@ import { AttachmentChip } from "./AttachmentChip";
 import { MessageActions, type Feedback } from "./MessageActions";
 import { MessageContent } from "./MessageContent";
 import { MessageEditor } from "./MessageEditor";
-import { ReplyFailureNotice } from "./ReplyFailureNotice";
+import { ReplyFailureNotice, endNotice } from "./ReplyFailureNotice";
 import { ReplyFooter } from "./ReplyFooter";
 import { ThinkingBlock } from "./ThinkingBlock";
 
@@ -31,7 +31,8 @@ const FADE = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity
  * draws its own row again and no other.
  */
 export const MessageItem = memo(function MessageItem({ message, isLast = false }: MessageItemProps) {
-  const { id, role, content, isStreaming, timestamp, reasoning, modelReply, failure, attachments } = message;
+  const { id, role, content, isStreaming, timestamp, reasoning, modelReply, attachments } = message;
+  const notice = role === "user" ? null : endNotice(message);
   const feedback: Feedback = message.feedback ?? null;
   const isUser = role === "user";
   const [copied, copy] = useCopyFeedback<true>();
@@ -51,8 +52,8 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
   // Kept with the message, so that a saved conversation keeps it too; a second press takes it back.
   const onFeedback = useCallback(
     (mark: "up" | "down") => {
-      const { activeConversationId, patchMessage } = useAppStore.getState();
-      if (activeConversationId) patchMessage(activeConversationId, id, { feedback: feedback === mark ? undefined : mark });
+      const { activeConversationId, setMessageDetails } = useAppStore.getState();
+      if (activeConversationId) setMessageDetails(activeConversationId, id, { feedback: feedback === mark ? undefined : mark });
     },
     [id, feedback],
   );
@@ -116,7 +117,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
               copiedCodeId={copiedCodeId}
               onCopyCode={copyCode}
             />
-            {failure && <ReplyFailureNotice failure={failure} onRetry={isLast ? onRegenerate : undefined} />}
+            {notice && <ReplyFailureNotice notice={notice} onRetry={isLast ? onRegenerate : undefined} />}
           </div>
         )}
         {modelReply?.model && !isStreaming && <ReplyFooter info={modelReply} />}

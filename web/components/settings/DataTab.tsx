@@ -6,8 +6,9 @@ import { useTranslation } from "@/i18n";
 import { useModelConnection } from "@/lib/connection";
 import { clearAfterConfirmation, exportConversations } from "@/lib/exportDownload";
 import { formatFileSize } from "@/lib/fileSize";
-import type { HistoryStatus } from "@/lib/historyBridge";
-import { savedHistoryPlace } from "@/lib/historyControl";
+import type { HistoryStatus } from "@/lib/history/bridge";
+import { useHistoryTrouble } from "@/lib/history/status";
+import { exportSavedHistory, exportsFromHost, savedHistoryPlace } from "@/lib/historyControl";
 import { useAppStore } from "@/store";
 import { ACTION_CLASS, SECONDARY_ACTION_CLASS } from "./actionStyle";
 import { SettingsCard } from "./SettingsCard";
@@ -30,6 +31,7 @@ function SavedHistoryCard() {
   if (!place) return null;
   return (
     <SettingsCard>
+      <HistoryTroubleNote place={place} />
       <h3 className="mb-1 text-sm font-medium text-foreground">{t("historyLocation")}</h3>
       <p className="mb-2 text-[11px] text-muted-foreground">{t("historyLocationDesc")}</p>
       <p data-testid="history-folder" dir="ltr" className="select-text break-all font-mono text-xs text-foreground">
@@ -42,13 +44,42 @@ function SavedHistoryCard() {
   );
 }
 
+/** Why the history is not being saved as it should, and what to do about it; nothing while all is well. */
+function HistoryTroubleNote({ place }: { place: HistoryStatus }) {
+  const { t } = useTranslation();
+  // The host knows of writing stopped earlier in its session too (before this page was loaded).
+  const seen = useHistoryTrouble();
+  const trouble = seen ?? (place.stopped ? { phase: "stopped" as const, error: place.stopped } : null);
+  if (!trouble) return null;
+  const stopped = trouble.phase === "stopped";
+  const text = stopped
+    ? t(trouble.error.kind === "newer" ? "historyStoppedNewer" : "historyStoppedDamaged")
+    : t(trouble.phase === "retrying" ? "historyRetrying" : "historyDropped");
+  return (
+    <div data-testid="history-trouble" role="alert" className="mb-3 rounded-lg border border-[#EF4444]/40 bg-[#EF4444]/10 px-3 py-2 text-xs">
+      {stopped && <p className="mb-1 font-medium text-[#EF4444]">{t("historyStoppedTitle")}</p>}
+      <p className="text-foreground">{text}</p>
+      {stopped && (
+        <p dir="ltr" className="mt-1 select-text break-all font-mono text-muted-foreground">
+          {place.folder}
+        </p>
+      )}
+      <p dir="auto" className="mt-1 break-words text-muted-foreground">
+        {trouble.error.message}
+      </p>
+    </div>
+  );
+}
+
 /** Export of the conversations to a file, and their clearing after a confirmation. */
 export function DataTab() {
   const { t } = useTranslation();
   const count = useAppStore((state) => state.conversations.length);
 
-  // Both read the store at the moment of the press.
-  const onExport = () => exportConversations(useAppStore.getState().conversations);
+  // Both read the store at the moment of the press. While the history is saved, the host writes
+  // the export from its file, whole, once what is on its way there has arrived.
+  const onExport = () =>
+    exportsFromHost() ? void exportSavedHistory() : exportConversations(useAppStore.getState().conversations);
   const onClear = () =>
     clearAfterConfirmation(
       (message) => window.confirm(message),

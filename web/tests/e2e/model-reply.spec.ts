@@ -58,4 +58,28 @@ inBothLanguages("model reply", [
       expect((await store.read("conversations"))[0].messages.map((m) => m.id)).not.toContain(reply);
     },
   },
+  {
+    name: "a reply cut off at the length limit, stopped by the server or left streaming by a crash says so, with Retry",
+    async run({ store, view, lang: { t } }) {
+      const id = await conversationWith(store, "question");
+      const cases = [
+        { state: "length", text: t.replyLengthLimit },
+        { state: "filtered", text: t.replyFiltered },
+        // As loaded from the file: it was streaming when the program ended.
+        { state: "streaming", text: t.replyInterrupted },
+      ] as const;
+      for (const { state, text } of cases) {
+        await store.act("insertMessage", id, "assistant", `Half an ans (${state})`, { modelReply: { model: "llama" }, state });
+        const row = view.rows.last();
+        await expect(row.getByRole("alert")).toHaveText(new RegExp(`^${text}${t.retry}$`));
+        await expect(row.getByRole("button", { name: t.retry })).toBeEnabled();
+      }
+      // Complete and stopped replies say nothing more; a reply still streaming neither.
+      for (const fields of [{ state: "complete" }, { state: "stopped" }, { state: "streaming", isStreaming: true }] as const) {
+        await store.act("insertMessage", id, "assistant", "Whole", { modelReply: { model: "llama" }, ...fields });
+        await expect(view.rows.last().locator(".prose")).toHaveText("Whole");
+        await expect(view.rows.last().getByRole("alert")).toHaveCount(0);
+      }
+    },
+  },
 ]);

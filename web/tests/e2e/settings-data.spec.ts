@@ -73,3 +73,24 @@ for (const lang of LANGUAGES) {
     expect((await exportFile(page, panel)).toString("binary")).toBe("[]");
   });
 }
+
+for (const lang of LANGUAGES) {
+  test(`[${lang.code}] with writing the history stopped by damage, the data tab says so, with the folder and what to do`, async ({
+    page,
+    store,
+    host,
+  }) => {
+    const folder = "/home/sara/.local/share/nakhlora-ai";
+    await host.install({
+      model: { status: { connected: true, baseUrl: "http://127.0.0.1:8080/v1", model: "llama", hasKey: false, keyStorage: "none" } },
+      historyStatus: { available: true, folder, file: `${folder}/history.sqlite3`, size: 4096, stopped: { kind: "damaged", message: "database disk image is malformed" } },
+    });
+    const { panel } = await openSettings(page, store, lang);
+    await panel.tab(lang.t.data).click();
+    const note = panel.root.getByRole("alert");
+    await expect(note).toContainText(lang.t.historyStoppedTitle);
+    await expect(note).toContainText(lang.t.historyStoppedDamaged);
+    await expect(note).toContainText(folder);
+    await expect(note).toContainText("database disk image is malformed");
+  });
+}

@@ -11,7 +11,7 @@ import { median, report } from "../report";
 import { BUILD_DIR, startHost, type Host } from "../../e2e/webdriver/harness";
 import { connectModel, test } from "../../e2e/webdriver/modelServer";
 import { conversationCount, exists } from "../../e2e/webdriver/workspace";
-import { FIRST_LISTED } from "../../../lib/historySync";
+import { FIRST_LISTED } from "../../../lib/history/loading";
 
 const ROUNDS = 9;
 // history_bench fills this folder once (make bench runs it first) and reuses the file after.

@@ -27,6 +27,8 @@ export interface FakeHostOptions {
   model?: FakeModelServer;
   /** Commands whose answer waits until the test calls window[HOST_RELEASE](command). */
   hold?: string[];
+  /** What history.status answers; history commands answer null otherwise. */
+  historyStatus?: Record<string, unknown>;
 }
 
 /** Serialised into the page by addInitScript; must not close over anything. */
@@ -70,6 +72,7 @@ export function installFakeHost(options: FakeHostOptions & { callsName: string; 
     if (command === "window.toggleMaximize" || command === "window.internalToggleMaximize") maximized = !maximized;
     if (command === "window.isMaximized") return maximized;
     if (command.startsWith("model.")) return model(command, args);
+    if (command === "history.status") return options.historyStatus ?? null;
     return null;
   };
 

@@ -1,12 +1,27 @@
 // Client for the host's history commands: the conversations of connected mode, kept by the host
-// in a file of its own. Outside the desktop host nothing is kept.
+// in a file of its own. Outside the desktop host nothing is kept. Only the history module
+// (lib/history) calls these.
 import type { HostBridge } from "@/lib/host";
+import type { ReplyState } from "@/store";
 
-export type HistoryErrorKind = "unavailable" | "full" | "damaged" | "newer" | "failed";
+export type HistoryErrorKind =
+  | "busy"
+  | "full"
+  | "unavailable"
+  | "failed"
+  | "damaged"
+  | "stopped"
+  | "newer"
+  | "notFound"
+  | "mismatch"
+  // The call itself was refused (bad arguments, a host without the command): a fault of ours.
+  | "rejected";
 
 export interface HistoryError {
   kind: HistoryErrorKind;
   message: string;
+  /** With `mismatch`: the UTF-16 length the file holds for the field. */
+  length?: number;
 }
 
 export type HistoryAnswer<T> = ({ ok: true } & T) | { ok: false; error: HistoryError };
@@ -19,6 +34,8 @@ export interface HistoryStatus {
   size: number;
   error?: HistoryError;
   movedAside?: string;
+  /** Set once writing stopped this session (damage found in the open file). */
+  stopped?: HistoryError;
 }
 
 export interface SavedConversation {
@@ -34,7 +51,9 @@ export interface SavedMessage {
   id: string;
   role: "user" | "assistant";
   content: string;
+  reasoning?: string;
   timestamp: number;
+  state: ReplyState;
   details: Record<string, unknown>;
 }
 
@@ -47,17 +66,6 @@ export interface ListPage {
   after?: { updatedAt: number; id: string };
 }
 
-export interface SaveMessageArgs {
-  conversationId: string;
-  title: string;
-  createdAt: number;
-  updatedAt: number;
-  index: number;
-  message: SavedMessage;
-  /** The messages after this one go (an edit, a regenerated reply). */
-  truncate?: boolean;
-}
-
 function hostBridge(): HostBridge | undefined {
   return typeof window === "undefined" ? undefined : window.__HOST_BRIDGE__;
 }
@@ -67,30 +75,28 @@ export function canKeepHistory(): boolean {
   return hostBridge() !== undefined;
 }
 
-// A rejection (a host without the history, a message too large), or an answer that is no answer,
-// reads as a failure like any other.
-async function ask<T>(command: string, args?: Record<string, unknown>): Promise<T | HistoryAnswer<never>> {
+/**
+ * One history command. A rejection (arguments the host refuses, a host without the command) reads
+ * as the kind "rejected"; an answer that is no answer as "failed".
+ */
+export async function callHistory<T = object>(command: string, args?: Record<string, unknown>): Promise<HistoryAnswer<T>> {
   const bridge = hostBridge();
   if (!bridge) return { ok: false, error: { kind: "unavailable", message: "not running inside the desktop host" } };
   try {
     const answer = await bridge.call(command, args);
-    if (answer !== null && typeof answer === "object") return answer as T;
+    if (answer !== null && typeof answer === "object") return answer as HistoryAnswer<T>;
     return { ok: false, error: { kind: "failed", message: `no answer to ${command}` } };
   } catch (error) {
-    return { ok: false, error: { kind: "failed", message: String(error) } };
+    return { ok: false, error: { kind: "rejected", message: String(error) } };
   }
 }
 
-export const historyStatus = () => ask<HistoryStatus>("history.status");
+export const historyStatus = async (): Promise<HistoryStatus | null> => {
+  const status = (await callHistory<HistoryStatus>("history.status")) as unknown as HistoryStatus;
+  return typeof status.folder === "string" ? status : null;
+};
 /** `movedAside`: where a damaged file was set aside this run, a new one started in its place. */
 export const listSaved = (page: ListPage = {}) =>
-  ask<HistoryAnswer<{ conversations: SavedConversation[]; movedAside?: string }>>("history.list", { ...page });
-export const loadSaved = (conversationId: string) =>
-  ask<HistoryAnswer<{ messages: SavedMessage[] }>>("history.load", { conversationId });
-export const saveMessage = (args: SaveMessageArgs) =>
-  ask<HistoryAnswer<object>>("history.saveMessage", args as unknown as Record<string, unknown>);
-export const renameSaved = (conversationId: string, title: string, updatedAt: number) =>
-  ask<HistoryAnswer<{ found: boolean }>>("history.rename", { conversationId, title, updatedAt });
-export const deleteSaved = (conversationId: string) =>
-  ask<HistoryAnswer<{ found: boolean }>>("history.delete", { conversationId });
-export const clearSaved = () => ask<HistoryAnswer<{ size: number }>>("history.clear");
+  callHistory<{ conversations: SavedConversation[]; movedAside?: string }>("history.list", { ...page });
+export const loadSaved = (conversationId: string) => callHistory<{ messages: SavedMessage[] }>("history.load", { conversationId });
+export const exportSaved = () => callHistory<{ file: string; folder: string }>("history.export", {});
