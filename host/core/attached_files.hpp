@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "core/limits.hpp"
+
 namespace nakhlora {
 
 struct AttachedFile {
@@ -23,7 +25,7 @@ struct AttachmentError {
 };
 
 // A model reads a few hundred kilobytes at most; a larger file is better summarised first.
-inline constexpr std::size_t max_attached_file_bytes = 256 * 1024;
+inline constexpr std::size_t max_attached_file_bytes = limits::attached_file_bytes;
 
 // The content of the user's message: `typed`, then every file as
 //

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/limits.hpp"
+
 namespace nakhlora {
 
 struct Envelope {
@@ -18,7 +20,7 @@ struct Envelope {
 
 // Larger bodies are refused before parsing: messages are parsed on the main thread, and 64 MiB
 // hold the window still for seconds, while no command needs more than a few kilobytes.
-inline constexpr std::size_t max_body_bytes = 1024 * 1024;
+inline constexpr std::size_t max_body_bytes = limits::bridge_message_bytes;
 
 // The rejection of a body larger than max_body_bytes.
 std::string too_large_message();

@@ -1,9 +1,10 @@
 // Text files the user attaches to a message for a connected model: each goes into the message
 // itself as a fenced block under its name, after what the user typed. The host's core writes
 // messages of files the same way (host/core/attached_files.cpp); both must agree.
+import { LIMITS } from "./limits";
 
 /** A model reads a few hundred kilobytes at most; a larger file is better summarised first. */
-export const MAX_ATTACHED_FILE_BYTES = 256 * 1024;
+export const MAX_ATTACHED_FILE_BYTES = LIMITS.attachedFileBytes;
 
 export interface AttachedText {
   name: string;

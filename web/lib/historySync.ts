@@ -23,13 +23,14 @@ import {
   type SavedConversation,
   type SavedMessage,
 } from "./historyBridge";
+import { LIMITS } from "./limits";
 
 /** A streaming reply is written at most this often. */
 export const STREAM_SAVE_MS = 2000;
 /** The saved list's first page: what the sidebar draws at first, and more. The rest follows. */
 export const FIRST_LISTED = 100;
-// Code points; at most 4 bytes each, within the host's 1024-byte limit.
-const TITLE_MAX_CHARS = 250;
+// Code points; at most 4 bytes each, within the host's limit in bytes.
+const TITLE_MAX_CHARS = LIMITS.titleChars;
 // One failing stream must not fill the screen with the same toast.
 const ERROR_TOAST_GAP_MS = 10_000;
 

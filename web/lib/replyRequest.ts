@@ -4,12 +4,13 @@ import type { ChatMessage, ReplyEvent } from "@/lib/modelBridge";
 import type { TranslationKey } from "@/i18n";
 import type { Message, ReplyFailure, ReplyFailureKind } from "@/store";
 import { messageWithFiles } from "./attachedFiles";
+import { LIMITS } from "./limits";
 
 /**
- * One bridge message carries at most 1 MiB; the messages of a request stay below this much
- * JSON, leaving room for the rest of the call.
+ * The messages of a request stay below this much JSON, leaving room in the one bridge message
+ * that carries them for the rest of the call.
  */
-export const REQUEST_BUDGET_BYTES = 1024 * 1024 - 16 * 1024;
+export const REQUEST_BUDGET_BYTES = LIMITS.requestBytes;
 
 const encoder = new TextEncoder();
 

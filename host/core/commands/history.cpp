@@ -8,6 +8,7 @@
 
 #include "core/commands/command.hpp"
 #include "core/history_service.hpp"
+#include "core/limits.hpp"
 #include "core/text.hpp"
 
 namespace nakhlora::commands {
@@ -20,8 +21,8 @@ using nlohmann::json;
 
 constexpr std::string_view history_default = "history:default";
 constexpr std::size_t max_id = 64;
-constexpr std::size_t max_title = 1024;
-constexpr std::size_t max_text = 8 * 1024 * 1024;  // a message's text, and its details apart
+constexpr std::size_t max_title = limits::title_bytes;
+constexpr std::size_t max_text = limits::message_bytes;  // a message's text, and its details apart
 constexpr std::uint64_t max_index = 1'000'000;
 constexpr std::uint64_t max_time = 1ull << 53;  // what a page's number holds exactly
 
@@ -92,7 +93,7 @@ std::optional<StoredMessage> message(Call& call) {
   const json* content = call.need(*item, "content", "message.content", ArgType::string);
   if (content == nullptr) return std::nullopt;
   if (content->get_ref<const std::string&>().size() > max_text) {
-    call.reject_arg("message.content", "a message holds at most 8 MiB of text");
+    call.reject_arg("message.content", "a message holds at most " + std::to_string(max_text) + " bytes of text");
     return std::nullopt;
   }
   out.content = content->get<std::string>();
@@ -103,7 +104,7 @@ std::optional<StoredMessage> message(Call& call) {
   if (!call.lookup(*item, "details", "message.details", ArgType::object, details)) return std::nullopt;
   out.details = details ? details->dump() : "{}";
   if (out.details.size() > max_text) {
-    call.reject_arg("message.details", "a message's details are at most 8 MiB");
+    call.reject_arg("message.details", "a message's details are at most " + std::to_string(max_text) + " bytes");
     return std::nullopt;
   }
   return out;

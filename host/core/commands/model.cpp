@@ -7,6 +7,7 @@
 
 #include "core/commands/command.hpp"
 #include "core/connection_settings.hpp"
+#include "core/limits.hpp"
 #include "core/model_server_url.hpp"
 #include "core/model_service.hpp"
 #include "core/text.hpp"
@@ -21,9 +22,9 @@ constexpr std::string_view model_default = "model:default";
 constexpr std::size_t max_reply_id = 64;
 constexpr std::size_t max_base_url = 2048;
 constexpr std::size_t max_api_key = 4096;
-constexpr std::size_t max_messages = 2000;
-// A long conversation with attached files; far beyond any model's context, well within memory.
-constexpr std::size_t max_total_content = 8 * 1024 * 1024;
+constexpr std::size_t max_messages = limits::request_messages;
+// What one request's messages can hold: the page sends no more than one bridge message carries.
+constexpr std::size_t max_total_content = limits::request_bytes;
 
 bool valid_reply_id(std::string_view id) { return is_plain_id(id, max_reply_id); }
 
@@ -131,7 +132,7 @@ std::optional<std::vector<ChatMessage>> messages(Call& call) {
     if (content == nullptr) return std::nullopt;
     total += content->get_ref<const std::string&>().size();
     if (total > max_total_content) {
-      call.reject_arg("messages", "a conversation holds at most 8 MiB of text");
+      call.reject_arg("messages", "a request holds at most " + std::to_string(max_total_content) + " bytes of text");
       return std::nullopt;
     }
     out.push_back({*parsed, content->get<std::string>()});

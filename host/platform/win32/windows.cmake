@@ -50,7 +50,7 @@ file(GLOB CORE_SOURCES CONFIGURE_DEPENDS core/*.cpp core/commands/*.cpp)
 list(REMOVE_ITEM CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/download_files.cpp)
 add_library(nakhlora_core STATIC ${CORE_SOURCES}
   platform/win32/system_text.cpp platform/win32/files.cpp platform/win32/wide_text.cpp platform/win32/random_bytes.cpp)
-target_include_directories(nakhlora_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(nakhlora_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${NAKHLORA_GENERATED_DIR})
 target_include_directories(nakhlora_core SYSTEM PUBLIC ${SHARED_HEADERS})
 target_compile_options(nakhlora_core PRIVATE ${WARNINGS})
 target_compile_definitions(nakhlora_core PRIVATE
@@ -66,7 +66,7 @@ target_compile_options(gtest_main PRIVATE -O0)
 file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
 # Tests of the GLib glue, of bundlegen (a build tool that runs on the build machine) and of the
 # POSIX file modules.
-foreach(linux_only bundlegen connection_store graphics_device workers history_store_posix download_files)
+foreach(linux_only bundlegen connection_store graphics_device workers history_store_posix download_files limits)
   list(REMOVE_ITEM TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/${linux_only}_test.cpp)
 endforeach()
 # With the Windows layer's own rules that need no web view, the main window's among them (on a
