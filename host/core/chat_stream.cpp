@@ -75,13 +75,19 @@ std::size_t partial_tag_at_end(std::string_view text, std::string_view tag) {
   return 0;
 }
 
+// Blanks before the answer are held while a <think> may still follow them; past this many the
+// answer has begun, blank as it is, so that a server sending only line ends is not held forever.
+constexpr std::size_t max_opening_blanks = 4096;
+
 }  // namespace
+
+bool is_done_marker(std::string_view data) { return trim_space(data) == "[DONE]"; }
 
 std::vector<ChatEvent> ChatStream::feed(std::string_view data) {
   std::vector<ChatEvent> events;
   if (done_) return events;
   const std::string_view text = trim_space(data);
-  if (text == "[DONE]") {
+  if (is_done_marker(text)) {
     flush(events);
     done_ = true;
     events.emplace_back(Done{});
@@ -138,7 +144,10 @@ void ChatStream::take_content(std::string_view content, std::vector<ChatEvent>& 
     case State::opening: {
       held_.append(content);
       const std::size_t start = held_.find_first_not_of(" \t\r\n");
-      if (start == std::string::npos) return;
+      if (start == std::string::npos) {
+        if (held_.size() > max_opening_blanks) flush(events);
+        return;
+      }
       const std::string_view rest = std::string_view(held_).substr(start);
       if (rest.starts_with(think_open)) {
         const std::string after(rest.substr(think_open.size()));

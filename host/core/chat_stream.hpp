@@ -59,6 +59,9 @@ struct ChatStreamEnd {
   bool complete;                  // the server sent [DONE]; a stream without it was interrupted
 };
 
+// Whether a server-sent event's data is the stream's end marker, [DONE], blanks around it aside.
+bool is_done_marker(std::string_view data);
+
 // Joins each run of neighbouring text deltas, and of reasoning deltas, into one, keeping the
 // order of everything: what one read of the network brought reaches the page as one piece per
 // run rather than one per server chunk.

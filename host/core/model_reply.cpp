@@ -15,6 +15,9 @@ std::string_view reply_error_kind_name(ReplyErrorKind kind) {
     case ReplyErrorKind::stream_error: return "stream_error";
     case ReplyErrorKind::timeout: return "timeout";
     case ReplyErrorKind::invalid_input: return "invalid_input";
+    case ReplyErrorKind::redirect: return "redirect";
+    case ReplyErrorKind::certificate: return "certificate";
+    case ReplyErrorKind::cancelled: return "cancelled";
   }
   return "http";
 }
@@ -24,6 +27,7 @@ std::string_view timeout_kind_name(TimeoutKind kind) {
     case TimeoutKind::connect: return "connect";
     case TimeoutKind::first_byte: return "first_byte";
     case TimeoutKind::silence: return "silence";
+    case TimeoutKind::overall: return "overall";
   }
   return "silence";
 }

@@ -21,12 +21,16 @@ enum class ReplyErrorKind {
   stream_error,   // the server reported an error inside the stream, or the stream was unreadable
   timeout,
   invalid_input,  // an address or key that cannot be sent at all
+  redirect,       // the server sent the request elsewhere; never followed
+  certificate,    // the server's TLS certificate was refused
+  cancelled,      // the user stopped a request that has no reply of its own (a model list)
 };
 
 enum class TimeoutKind {
   connect,     // no connection
   first_byte,  // connected, but no answer began
   silence,     // the answer began and then stopped
+  overall,     // the whole reply took longer than any reply may
 };
 
 struct ReplyError {
@@ -35,6 +39,8 @@ struct ReplyError {
   unsigned status = 0;                          // HTTP status; 0 when none came
   std::optional<TimeoutKind> timeout;           // set for ReplyErrorKind::timeout
   std::optional<std::chrono::seconds> retry_after;  // a 429's Retry-After, when it had one
+  std::string location;     // a redirect's new address, resolved; empty otherwise
+  std::string certificate;  // what is wrong with a refused certificate ("unknown-ca", ...)
   bool operator==(const ReplyError&) const = default;
 };
 
@@ -51,7 +57,7 @@ struct ReplyCancelled {
 using ReplyOutcome = std::variant<ReplyCompleted, ReplyInterrupted, ReplyCancelled, ReplyError>;
 
 inline ReplyError reply_error(ReplyErrorKind kind, std::string message, unsigned status = 0) {
-  return ReplyError{kind, std::move(message), status, std::nullopt, std::nullopt};
+  return ReplyError{kind, std::move(message), status, std::nullopt, std::nullopt, {}, {}};
 }
 
 std::string_view reply_error_kind_name(ReplyErrorKind kind);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_text.hpp"
+#include "core/model_service.hpp"
 #include "core/text.hpp"
 #include "core/utf8.hpp"
 
@@ -21,7 +22,8 @@ constexpr std::string_view ellipsis = "…";
 std::string bounded(std::string_view text) {
   text = trim_space(text);
   if (text.empty()) return {};
-  std::string result = make_valid_utf8(text);
+  // Nothing past a few times the limit can be shown: a server's megabytes are not converted.
+  std::string result = make_valid_utf8(text.substr(0, 4 * max_error_message_bytes));
   if (result.size() <= max_error_message_bytes) return result;
   std::size_t cut = max_error_message_bytes - ellipsis.size();
   while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80) --cut;
@@ -48,8 +50,23 @@ std::string message_in(const json& body) {
 
 std::variant<std::vector<std::string>, std::string> parse_model_list(std::string_view body) {
   if (body.size() > max_list_bytes) return std::string("the model list is too large");
-  const std::optional<json> parsed = parse_json(body);
-  if (!parsed) return std::string("the model list is not valid JSON");
+  // Lists carry descriptions, prices and more per model; only the ids are kept as it parses.
+  const auto only_ids = [](int depth, json::parse_event_t event, json& parsed) {
+    if (event != json::parse_event_t::key) return true;
+    const auto& key = parsed.get_ref<const std::string&>();
+    if (depth == 1) return key == "data" || key == "models";
+    if (depth == 3) return key == "id" || key == "name";
+    return true;
+  };
+  std::optional<json> parsed;
+  if (json_nesting_depth(body, 128) <= 128) {
+    try {
+      parsed = json::parse(body.begin(), body.end(), only_ids, /*allow_exceptions=*/false);
+    } catch (const json::exception&) {
+      parsed.reset();
+    }
+  }
+  if (!parsed || parsed->is_discarded()) return std::string("the model list is not valid JSON");
   const json* entries = json_member(*parsed, "data");
   const char* id_name = "id";
   if (entries == nullptr || !entries->is_array()) {
@@ -70,14 +87,23 @@ std::variant<std::vector<std::string>, std::string> parse_model_list(std::string
   return ids;
 }
 
-std::string server_error_message(std::string_view body) {
+std::string shown_server_text(std::string_view text, std::string_view api_key) {
+  return bounded(without_key(std::string(text), api_key));
+}
+
+std::string server_error_message(std::string_view body, std::string_view api_key) {
+  // The key is masked in the body as it came and again in the message parsed from it: JSON may
+  // spell the key's characters with escapes.
+  const std::string masked = without_key(std::string(body), api_key);
   // Only a short body can be worth parsing for a message; a long one is shown cut anyway.
-  if (body.size() <= 64 * 1024) {
-    if (const std::optional<json> parsed = parse_json(body)) {
-      if (std::string message = message_in(*parsed); !trim_space(message).empty()) return bounded(message);
+  if (masked.size() <= 64 * 1024) {
+    if (const std::optional<json> parsed = parse_json(masked)) {
+      if (std::string message = message_in(*parsed); !trim_space(message).empty()) {
+        return shown_server_text(message, api_key);
+      }
     }
   }
-  return bounded(body.substr(0, 4 * max_error_message_bytes));
+  return bounded(std::string_view(masked).substr(0, 4 * max_error_message_bytes));
 }
 
 }  // namespace nakhlora

@@ -19,9 +19,13 @@ inline constexpr std::size_t max_error_message_bytes = 500;
 std::variant<std::vector<std::string>, std::string> parse_model_list(std::string_view body);
 
 // The server's own words from an error response: {"error": {"message"}}, {"error": "..."},
-// {"message": ...} or {"detail": ...}; otherwise the body itself, trimmed. Valid UTF-8 of at most
-// max_error_message_bytes, cut at a character and marked with "…" when longer. Empty for an empty
-// body: the caller then shows the status line.
-std::string server_error_message(std::string_view body);
+// {"message": ...} or {"detail": ...}; otherwise the body itself, trimmed. Shown as
+// shown_server_text makes it. Empty for an empty body: the caller then shows the status line.
+std::string server_error_message(std::string_view body, std::string_view api_key);
+
+// Text a server sent, fit to be shown and saved: `api_key` masked (before anything is cut, so
+// that no cut leaves part of it), then valid UTF-8 of at most max_error_message_bytes, cut at a
+// character and marked with "…" when longer.
+std::string shown_server_text(std::string_view text, std::string_view api_key);
 
 }  // namespace nakhlora

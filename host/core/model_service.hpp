@@ -49,15 +49,17 @@ class ModelService {
   virtual ModelStatus status() = 0;
 
   // The server's models. `base_url` is normalised. Without `api_key`, the stored key is sent
-  // when `base_url` is the connected server's, and none otherwise. `done` runs once, later.
+  // when `base_url` is the connected server's, and none otherwise. `done` runs once, later. A
+  // non-empty `request_id` lets cancel_reply end the request while the user waits.
   virtual void list_models(const std::string& base_url, const std::optional<std::string>& api_key,
-                           std::function<void(ModelListAnswer)> done) = 0;
+                           const std::string& request_id, std::function<void(ModelListAnswer)> done) = 0;
 
   // Asks the server (so that a wrong address or key is told before anything is kept), then keeps
   // the address and model and the key. Without `api_key`, a key stored for the same address is
   // kept; an empty one means no key. `done` runs once, later.
+  // `request_id` as for list_models: a connect cancelled while the server is asked keeps nothing.
   virtual void connect(const std::string& base_url, const std::string& model, const std::optional<std::string>& api_key,
-                       std::function<void(ConnectAnswer)> done) = 0;
+                       const std::string& request_id, std::function<void(ConnectAnswer)> done) = 0;
 
   // Ends every reply, forgets the settings and the key. `done` runs once, later.
   virtual void disconnect(std::function<void(ModelStatus)> done) = 0;
@@ -67,8 +69,9 @@ class ModelService {
   virtual ReplyStart start_reply(const std::string& webview, const std::string& reply_id,
                                  std::vector<ChatMessage> messages, ReplyHandlers handlers) = 0;
 
-  // Ends the reply at once; its `on_end` gets ReplyCancelled before this returns. False when
-  // no reply of that id is under way.
+  // Ends the reply at once; its `on_end` gets ReplyCancelled before this returns. Ends a model
+  // list or connect request of that id alike, its `done` getting a `cancelled` error. False when
+  // nothing of that id is under way.
   virtual bool cancel_reply(const std::string& reply_id) = 0;
 
   // The web view started a new document: its replies end without calling back, since the
@@ -76,7 +79,8 @@ class ModelService {
   virtual void forget(const std::string& webview) = 0;
 };
 
-// `text` with every occurrence of `key` masked, for messages a server may have echoed it in.
+// `text` with the key masked as "[key]" wherever it shows: whole, or any run of its first 8 or
+// more characters. For anything a server sent that may have echoed the key.
 std::string without_key(std::string text, std::string_view key);
 
 }  // namespace nakhlora

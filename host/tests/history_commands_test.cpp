@@ -21,8 +21,9 @@ using namespace history_testing;
 struct SwitchedModel : ModelService {
   bool connected = true;
   ModelStatus status() override { return connected ? ModelStatus{"http://127.0.0.1:1/v1", "echo"} : ModelStatus{}; }
-  void list_models(const std::string&, const std::optional<std::string>&, std::function<void(ModelListAnswer)>) override {}
-  void connect(const std::string&, const std::string&, const std::optional<std::string>&,
+  void list_models(const std::string&, const std::optional<std::string>&, const std::string&,
+                   std::function<void(ModelListAnswer)>) override {}
+  void connect(const std::string&, const std::string&, const std::optional<std::string>&, const std::string&,
                std::function<void(ConnectAnswer)>) override {}
   void disconnect(std::function<void(ModelStatus)>) override {}
   ReplyStart start_reply(const std::string&, const std::string&, std::vector<ChatMessage>, ReplyHandlers) override {

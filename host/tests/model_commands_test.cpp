@@ -30,13 +30,13 @@ class RecordingModel : public ModelService {
   std::map<std::string, Stream> streams;
 
   ModelStatus status() override { return state; }
-  void list_models(const std::string& base, const std::optional<std::string>& key,
+  void list_models(const std::string& base, const std::optional<std::string>& key, const std::string&,
                    std::function<void(ModelListAnswer)> done) override {
     log.push_back("list " + base + (key ? " with key" : " without key"));
     done(list_answer);
   }
   void connect(const std::string& base, const std::string& model, const std::optional<std::string>& key,
-               std::function<void(ConnectAnswer)> done) override {
+               const std::string&, std::function<void(ConnectAnswer)> done) override {
     log.push_back("connect " + base + " " + model);
     if (connect_error) return done(*connect_error);
     state = {base, model, key.has_value(), key ? KeyStorage::secret_service : KeyStorage::none};

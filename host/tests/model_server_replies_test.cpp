@@ -63,7 +63,7 @@ TEST(ServerErrorMessage, IsTheServersOwnWords) {
       {"bad \xff byte", "bad \xEF\xBF\xBD byte"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(server_error_message(c.body), c.message) << c.body;
+  for (const Case& c : cases) EXPECT_EQ(server_error_message(c.body, ""), c.message) << c.body;
 }
 
 TEST(ServerErrorMessage, LongTextIsCutBetweenCharacters) {
@@ -74,13 +74,58 @@ TEST(ServerErrorMessage, LongTextIsCutBetweenCharacters) {
     return text;
   }();
   for (const std::string& body : {arabic, R"({"error":")" + arabic + R"("})", std::string(10'000, 'a')}) {
-    const std::string message = server_error_message(body);
+    const std::string message = server_error_message(body, "");
     EXPECT_LE(message.size(), max_error_message_bytes);
     EXPECT_GE(message.size(), max_error_message_bytes - 4);
     EXPECT_TRUE(is_valid_utf8(message));
     EXPECT_TRUE(message.ends_with("…"));
     EXPECT_TRUE(body.find(message.substr(0, message.size() - 3)) != std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace nakhlora
+
+namespace nakhlora {
+namespace {
+
+// No run of eight of the key's characters, nor a shorter key whole, in what the user is shown.
+bool shows_key(std::string_view shown, std::string_view key) {
+  if (key.size() < 8) return shown.find(key) != std::string_view::npos;
+  for (std::size_t at = 0; at + 8 <= key.size(); ++at) {
+    if (shown.find(key.substr(at, 8)) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+TEST(ServerErrorMessage, TheKeyIsMaskedWhereverTheBodyIsCut) {
+  std::string long_key = "sk-";
+  for (int i = 0; long_key.size() < 200; ++i) long_key += static_cast<char>('a' + (i * 7) % 26);
+  const std::string keys[] = {"Q", "k3y", "sk-12345", long_key};
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key.size());
+    const std::string header = "Authorization: Bearer " + key;
+    // The echoed header at every distance from the 500-byte cut, in a plain and a JSON body, and
+    // a key the server reflected in part, cut by a proxy.
+    for (std::size_t pad : {0ul, 300ul, 470ul, 480ul, 495ul, 499ul, 520ul}) {
+      const std::string filler(pad, '.');
+      for (const std::string& body : {filler + header + " and more", R"({"error":{"message":")" + filler + header + R"("}})"}) {
+        const std::string shown = server_error_message(body, key);
+        EXPECT_FALSE(shows_key(shown, key)) << shown;
+      }
+    }
+    if (key.size() >= 8) {
+      const std::string part = key.substr(0, key.size() / 2 + 4);
+      EXPECT_EQ(shown_server_text("got " + part + "!", key), "got [key]!");
+    }
+    // A stream's error is bounded and masked alike, however long.
+    const std::string huge = std::string(3 * 1024 * 1024, 'x') + key;
+    const std::string shown = shown_server_text(key + " " + huge, key);
+    EXPECT_LE(shown.size(), max_error_message_bytes);
+    EXPECT_TRUE(shown.starts_with("[key] "));
+  }
+  // Ordinary text next to a key of its own letters is kept, apart from the key.
+  EXPECT_EQ(shown_server_text("sk-1234 is not sk-12345678", "sk-12345678"), "sk-1234 is not [key]");
 }
 
 }  // namespace

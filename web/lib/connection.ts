@@ -75,8 +75,9 @@ export async function connectAndRemember(
   baseUrl: string,
   model: string,
   apiKey?: string,
+  id?: string,
 ): Promise<ModelAnswer<{ status: ModelStatus }>> {
-  const answer = await connectModel(baseUrl, model, apiKey);
+  const answer = await connectModel(baseUrl, model, apiKey, id);
   if (answer.ok) apply(answer.status);
   return answer;
 }

@@ -33,6 +33,29 @@ export function markdownBlocks(text: string): string[] {
   return blocks;
 }
 
+/**
+ * A streaming block longer than this without a blank line is cut into pieces of at most this
+ * many characters (at a line end where there is one), each drawn on its own: the cost of drawing
+ * a frame stays bounded whatever a server sends in one line. The whole text is drawn as one
+ * document once the reply ends.
+ */
+export const LONGEST_STREAMING_BLOCK = 64 * 1024;
+
+function pieces(block: string): string[] {
+  const out: string[] = [];
+  let rest = block;
+  while (rest.length > LONGEST_STREAMING_BLOCK) {
+    const lineEnd = rest.lastIndexOf("\n", LONGEST_STREAMING_BLOCK - 1);
+    let cut = lineEnd > 0 ? lineEnd + 1 : LONGEST_STREAMING_BLOCK;
+    // Never between the halves of a surrogate pair.
+    if (/[\uD800-\uDBFF]/.test(rest[cut - 1])) cut--;
+    out.push(rest.slice(0, cut));
+    rest = rest.slice(cut);
+  }
+  out.push(rest);
+  return out;
+}
+
 /** A growing text cut into blocks: all but the last are settled, the last may still change. */
 export interface GrowingBlocks {
   text: string;
@@ -51,6 +74,7 @@ export function growBlocks(before: GrowingBlocks | null, text: string): GrowingB
   // Where the last block starts: everything before it is settled.
   const from = reuse ? before.text.length - before.last.length : 0;
   const blocks = markdownBlocks(text.slice(from));
+  blocks.push(...pieces(blocks.pop()!));
   const last = blocks.pop()!;
   const settled = reuse && blocks.length === 0 ? before.settled : [...(reuse ? before.settled : []), ...blocks];
   return { text, settled, last };

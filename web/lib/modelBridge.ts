@@ -24,15 +24,24 @@ export type ModelErrorKind =
   | "stream_error"
   | "timeout"
   | "invalid_input"
-  | "invalid_address";
+  | "invalid_address"
+  | "redirect"
+  | "certificate"
+  | "cancelled";
+
+/** What is wrong with a certificate the host refused. */
+export type CertificateProblem = "unknown-ca" | "bad-identity" | "expired" | "not-activated" | "revoked" | "insecure" | "unreadable";
 
 /** A failure as the host reports it; `message` is the server's own text (the key masked). */
 export interface ModelError {
   kind: ModelErrorKind;
   status?: number;
   message: string;
-  timeout?: "connect" | "first_byte" | "silence";
+  timeout?: "connect" | "first_byte" | "silence" | "overall";
   retryAfter?: number;
+  /** A redirect's new address; the host never follows it. */
+  location?: string;
+  certificate?: CertificateProblem;
 }
 
 export type ModelAnswer<T> = ({ ok: true } & T) | { ok: false; error: ModelError };
@@ -88,24 +97,31 @@ export async function modelStatus(): Promise<ModelStatus> {
   return (await bridge.call("model.status")) as ModelStatus;
 }
 
-/** Asks the server at `baseUrl` for its models; the address comes back as the host will use it. */
+/**
+ * Asks the server at `baseUrl` for its models; the address comes back as the host will use it.
+ * With `id`, cancelRequest(id) ends the wait at once.
+ */
 export async function listModels(
   baseUrl: string,
   apiKey?: string,
+  id?: string,
 ): Promise<ModelAnswer<{ baseUrl: string; models: string[] }>> {
   const args: Record<string, unknown> = { baseUrl };
   if (apiKey) args.apiKey = apiKey;
+  if (id) args.id = id;
   return (await requireBridge().call("model.listModels", args)) as ModelAnswer<{ baseUrl: string; models: string[] }>;
 }
 
-/** Saves the connection (the key in the Secret Service) once the server answers. */
+/** Saves the connection (the key in the Secret Service) once the server answers; `id` as for listModels. */
 export async function connectModel(
   baseUrl: string,
   model: string,
   apiKey?: string,
+  id?: string,
 ): Promise<ModelAnswer<{ status: ModelStatus }>> {
   const args: Record<string, unknown> = { baseUrl, model };
   if (apiKey) args.apiKey = apiKey;
+  if (id) args.id = id;
   return (await requireBridge().call("model.connect", args)) as ModelAnswer<{ status: ModelStatus }>;
 }
 
@@ -142,6 +158,11 @@ export async function startReply(
     bridge.unregisterCallback(callback);
     throw error;
   }
+}
+
+/** Ends a model list or connect request started with `id`; it answers `cancelled` at once. */
+export function cancelRequest(id: string): Promise<boolean> {
+  return cancelReply(id);
 }
 
 /** Ends the reply's request at once; false when it had already ended. */

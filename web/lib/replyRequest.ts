@@ -42,6 +42,13 @@ export function requestMessages(conversation: readonly Message[], budget = REQUE
 
 type EndEvent = Extract<ReplyEvent, { type: "end" }>;
 
+/**
+ * The kinds a reply's end can name. The 30-minute overall limit is one the saved replies' own
+ * list of kinds does not hold yet; until it does, it travels under that list's type.
+ */
+export type ReplyEndKind = ReplyFailureKind | "timeout_overall";
+const TIMEOUT_OVERALL = "timeout_overall" as ReplyFailureKind;
+
 /** Why a reply ended early, or undefined when it completed or was stopped. */
 export function failureOf(end: Pick<EndEvent, "outcome" | "error">): ReplyFailure | undefined {
   const detail = end.error?.message ?? "";
@@ -50,17 +57,25 @@ export function failureOf(end: Pick<EndEvent, "outcome" | "error">): ReplyFailur
   if (!end.error) return { kind: "connection", detail };
   switch (end.error.kind) {
     case "timeout":
+      if (end.error.timeout === "overall") return { kind: TIMEOUT_OVERALL, detail };
       return { kind: `timeout_${end.error.timeout ?? "connect"}`, detail };
     case "invalid_input":
     case "invalid_address":
       return { kind: "refused", detail };
+    // The detail names the new address and what is wrong with a certificate.
+    case "redirect":
+      return { kind: "http", detail };
+    case "certificate":
+      return { kind: "connection", detail };
+    case "cancelled":
+      return undefined;
     default:
       return { kind: end.error.kind, detail };
   }
 }
 
 /** The short summary of each failure, in the text table. */
-export const FAILURE_SUMMARY: Record<ReplyFailureKind, TranslationKey> = {
+export const FAILURE_SUMMARY: Record<ReplyEndKind, TranslationKey> = {
   connection: "replyFailedConnection",
   unauthorized: "replyFailedUnauthorized",
   not_found: "replyFailedNotFound",
@@ -72,5 +87,6 @@ export const FAILURE_SUMMARY: Record<ReplyFailureKind, TranslationKey> = {
   timeout_connect: "replyFailedTimeoutConnect",
   timeout_first_byte: "replyFailedTimeoutFirstByte",
   timeout_silence: "replyFailedTimeoutSilence",
+  timeout_overall: "replyFailedTimeoutOverall",
   refused: "replyFailedRefused",
 };

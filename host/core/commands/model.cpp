@@ -46,6 +46,8 @@ json error_json(const ReplyError& e, std::string_view key) {
   json out = {{"kind", reply_error_kind_name(e.kind)}, {"status", e.status}, {"message", without_key(e.message, key)}};
   if (e.timeout) out["timeout"] = timeout_kind_name(*e.timeout);
   if (e.retry_after) out["retryAfter"] = e.retry_after->count();
+  if (!e.location.empty()) out["location"] = without_key(e.location, key);
+  if (!e.certificate.empty()) out["certificate"] = e.certificate;
   return out;
 }
 
@@ -143,33 +145,49 @@ void status(Context& cx, Call& call) {
   if (auto* model = service(cx, call)) call.resolve(status_json(model->status()));
 }
 
+// The optional `id` a model list or connect is cancelled by; false when the call was rejected.
+bool request_id(Call& call, std::string& id) {
+  std::optional<std::string> given;
+  if (!call.optional_string("id", given)) return false;
+  if (given && !valid_reply_id(*given)) {
+    call.reject_arg("id", "a request id is 1 to 64 letters, digits, `-` and `_`");
+    return false;
+  }
+  id = given.value_or("");
+  return true;
+}
+
 void list_models(Context& cx, Call& call) {
-  if (!call.only_known({"baseUrl", "apiKey"})) return;
+  if (!call.only_known({"baseUrl", "apiKey", "id"})) return;
   auto* model = service(cx, call);
   if (model == nullptr) return;
   std::optional<std::string> key;
   if (!api_key(call, key)) return;
+  std::string id;
+  if (!request_id(call, id)) return;
   auto base = base_url(call);
   if (!base) return;
   auto done = call.take();
-  model->list_models(*base, key, [done, base = *base, key = key.value_or("")](ModelListAnswer answer) {
+  model->list_models(*base, key, id, [done, base = *base, key = key.value_or("")](ModelListAnswer answer) {
     if (auto* error = std::get_if<ReplyError>(&answer)) return done(Reply::resolved(failure(error_json(*error, key))));
     done(Reply::resolved({{"ok", true}, {"baseUrl", base}, {"models", std::get<std::vector<std::string>>(answer)}}));
   });
 }
 
 void connect(Context& cx, Call& call) {
-  if (!call.only_known({"baseUrl", "model", "apiKey"})) return;
+  if (!call.only_known({"baseUrl", "model", "apiKey", "id"})) return;
   auto* model = service(cx, call);
   if (model == nullptr) return;
   std::optional<std::string> key;
   if (!api_key(call, key)) return;
   auto name = model_name(call);
   if (!name) return;
+  std::string id;
+  if (!request_id(call, id)) return;
   auto base = base_url(call);
   if (!base) return;
   auto done = call.take();
-  model->connect(*base, *name, key, [done, key = key.value_or("")](ConnectAnswer answer) {
+  model->connect(*base, *name, key, id, [done, key = key.value_or("")](ConnectAnswer answer) {
     if (auto* error = std::get_if<ReplyError>(&answer)) return done(Reply::resolved(failure(error_json(*error, key))));
     done(Reply::resolved({{"ok", true}, {"status", status_json(std::get<ModelStatus>(answer))}}));
   });

@@ -20,9 +20,12 @@ class ListExchange final : public Exchange {
                std::function<void(ModelListResult)> done, std::function<void()> forget)
       : Exchange(std::move(shared), models_url(base_url), std::move(api_key)),
         done_(std::move(done)),
-        forget_(std::move(forget)) {}
+        forget_(std::move(forget)) {
+    set_deadline(TimeoutKind::first_byte, options().list_timeout, true);
+  }
 
   void start() { send("GET", {}, "application/json"); }
+  void cancel() { end(reply_error(ReplyErrorKind::cancelled, "the request was cancelled")); }
 
  private:
   void on_body(std::string_view bytes) override {
@@ -84,8 +87,8 @@ ModelClient::~ModelClient() {
   while (shared.in_flight > 0) g_main_context_iteration(shared.context, TRUE);
 }
 
-void ModelClient::list_models(const std::string& base_url, const std::string& api_key,
-                              std::function<void(ModelListResult)> done) {
+unsigned ModelClient::list_models(const std::string& base_url, const std::string& api_key,
+                                  std::function<void(ModelListResult)> done) {
   const unsigned id = state_->next_list++;
   std::weak_ptr<State> weak = state_;
   auto list = std::make_shared<ListExchange>(state_->shared, base_url, api_key, std::move(done), [weak, id] {
@@ -93,6 +96,15 @@ void ModelClient::list_models(const std::string& base_url, const std::string& ap
   });
   state_->lists.emplace(id, list);
   list->start();
+  return id;
+}
+
+bool ModelClient::cancel_list(unsigned list) {
+  auto found = state_->lists.find(list);
+  if (found == state_->lists.end()) return false;
+  std::shared_ptr<ListExchange> exchange = found->second;
+  exchange->cancel();
+  return true;
 }
 
 bool ModelClient::start_reply(const std::string& request_id, const std::string& base_url, const std::string& api_key,

@@ -27,6 +27,11 @@ struct ModelClientOptions {
   std::chrono::milliseconds first_byte_timeout = std::chrono::minutes(5);
   // Once the answer streams, any bytes (keep-alive comments too) restart this.
   std::chrono::milliseconds silence_timeout = std::chrono::seconds(60);
+  // A model list (Test connection, Connect) is asked while the user waits: it answers at once
+  // or not at all.
+  std::chrono::milliseconds list_timeout = std::chrono::seconds(15);
+  // However slowly a server streams, a reply ends at this.
+  std::chrono::milliseconds overall_timeout = std::chrono::minutes(30);
   // A 429 asking for a longer wait than this is reported rather than waited out.
   std::chrono::milliseconds max_retry_wait = std::chrono::seconds(30);
 };
@@ -51,9 +56,14 @@ class ModelClient {
   ModelClient& operator=(const ModelClient&) = delete;
 
   // GET {base_url}/models. `base_url` is one normalise_base_url made; an empty key sends no
-  // Authorization header.
-  void list_models(const std::string& base_url, const std::string& api_key,
-                   std::function<void(ModelListResult)> done);
+  // Authorization header. `done` runs once, never from inside this call. The number names the
+  // request for cancel_list.
+  unsigned list_models(const std::string& base_url, const std::string& api_key,
+                       std::function<void(ModelListResult)> done);
+
+  // Ends the model list request at once: `done` gets a `cancelled` error before this returns.
+  // False when it has ended already.
+  bool cancel_list(unsigned list);
 
   // POST {base_url}/chat/completions, streamed. False, and nothing called, when `request_id` is
   // already in use; otherwise `sink.on_end` is called exactly once, never from inside this call.

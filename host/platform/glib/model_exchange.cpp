@@ -31,6 +31,24 @@ guint milliseconds(std::chrono::milliseconds value) {
   return static_cast<guint>(std::max<std::chrono::milliseconds::rep>(0, value.count()));
 }
 
+void drop_source(GSource*& source) {
+  if (source == nullptr) return;
+  g_source_destroy(source);
+  g_source_unref(source);
+  source = nullptr;
+}
+
+// The certificate's first problem, named for the page to explain.
+const char* certificate_problem(GTlsCertificateFlags flags) {
+  if (flags & G_TLS_CERTIFICATE_UNKNOWN_CA) return "unknown-ca";
+  if (flags & G_TLS_CERTIFICATE_BAD_IDENTITY) return "bad-identity";
+  if (flags & G_TLS_CERTIFICATE_EXPIRED) return "expired";
+  if (flags & G_TLS_CERTIFICATE_NOT_ACTIVATED) return "not-activated";
+  if (flags & G_TLS_CERTIFICATE_REVOKED) return "revoked";
+  if (flags & G_TLS_CERTIFICATE_INSECURE) return "insecure";
+  return "unreadable";
+}
+
 }  // namespace
 
 ExchangeShared::ExchangeShared(ModelClientOptions options_)
@@ -101,6 +119,9 @@ void Exchange::begin(const char* method, const std::string& body, const char* ac
   }
   SoupMessage* message = soup_message_new(method, url_.c_str());
   if (message == nullptr) return fail_soon(reply_error(ReplyErrorKind::invalid_input, "the server address is not a valid URL"));
+  // A redirect is shown, never followed: following one would carry the key to another address,
+  // past the proxy choice made for this one, and libsoup turns a redirected POST into a GET.
+  soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
   attempt_ = std::make_unique<Attempt>();
   attempt_->serial = ++attempts_;
   attempt_->message = message;
@@ -115,6 +136,11 @@ void Exchange::begin(const char* method, const std::string& body, const char* ac
   g_signal_connect(message, "network-event", G_CALLBACK(on_network_event), this);
   g_signal_connect(message, "wrote-headers", G_CALLBACK(on_wrote_headers), this);
   arm(TimeoutKind::connect);
+  if (deadline_ == nullptr && deadline_limit_.count() > 0) {
+    deadline_ = g_timeout_source_new(milliseconds(deadline_limit_));
+    g_source_set_callback(deadline_, on_deadline, this, nullptr);
+    g_source_attach(deadline_, shared_->context);
+  }
   SoupSession* session = is_loopback_url(url_) ? shared_->direct : shared_->proxied;
   ++shared_->in_flight;
   soup_session_send_async(session, message, G_PRIORITY_DEFAULT, attempt_->cancellable, on_sent,
@@ -125,16 +151,27 @@ bool Exchange::stop() {
   if (ended_) return false;
   ended_ = true;
   release_attempt();
+  drop_deadline();
   return true;
 }
 
+std::string Exchange::content_type() const {
+  if (attempt_ == nullptr || attempt_->message == nullptr) return {};
+  const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(attempt_->message), nullptr);
+  return type != nullptr ? type : "";
+}
+
+void Exchange::set_deadline(TimeoutKind kind, std::chrono::milliseconds limit, bool until_answer) {
+  deadline_kind_ = kind;
+  deadline_limit_ = limit;
+  deadline_until_answer_ = until_answer;
+}
+
+void Exchange::drop_deadline() { drop_source(deadline_); }
+
 void Exchange::release_attempt() {
-  for (GSource** source : {&timer_, &wait_}) {
-    if (*source == nullptr) continue;
-    g_source_destroy(*source);
-    g_source_unref(*source);
-    *source = nullptr;
-  }
+  drop_source(timer_);
+  drop_source(wait_);
   attempt_.reset();
 }
 
@@ -152,10 +189,7 @@ void Exchange::fail_soon(ReplyError error) {
 }
 
 void Exchange::arm(TimeoutKind kind) {
-  if (timer_ != nullptr) {
-    g_source_destroy(timer_);
-    g_source_unref(timer_);
-  }
+  drop_source(timer_);
   const ModelClientOptions& o = shared_->options;
   const auto limit = kind == TimeoutKind::connect      ? o.connect_timeout
                      : kind == TimeoutKind::first_byte ? o.first_byte_timeout
@@ -183,11 +217,23 @@ void Exchange::sent(unsigned serial, GInputStream* stream, GError* error) {
   }
   if (stream == nullptr) {
     // The message is gone with the failure; its text names the host at most, never the key.
-    return fail(reply_error(ReplyErrorKind::connection, error != nullptr ? error->message : "the request failed"));
+    ReplyError failure = reply_error(ReplyErrorKind::connection, error != nullptr ? error->message : "the request failed");
+    if (error != nullptr && error->domain == G_TLS_ERROR) {
+      failure.kind = ReplyErrorKind::certificate;
+      failure.certificate = certificate_problem(soup_message_get_tls_peer_certificate_errors(attempt_->message));
+    }
+    return fail(std::move(failure));
   }
   attempt_->stream = stream;
   attempt_->status = soup_message_get_status(attempt_->message);
   attempt_->success = attempt_->status >= 200 && attempt_->status <= 299;
+  if (deadline_until_answer_) drop_deadline();
+  if (attempt_->status >= 300 && attempt_->status <= 399) {
+    SoupMessageHeaders* headers = soup_message_get_response_headers(attempt_->message);
+    if (const char* location = soup_message_headers_get_one(headers, "Location")) {
+      return redirected(attempt_->status, location);
+    }
+  }
   connected();
   read_more();
 }
@@ -211,11 +257,28 @@ void Exchange::got(unsigned serial, GBytes* bytes, GError* error) {
   read_more();
 }
 
+void Exchange::redirected(unsigned status, const char* location) {
+  // Named resolved against this request's address, so that the user sees where it would go.
+  std::string target = location;
+  if (GUri* base = g_uri_parse(url_.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    if (GUri* resolved = g_uri_parse_relative(base, location, G_URI_FLAGS_NONE, nullptr)) {
+      char* text = g_uri_to_string(resolved);
+      target = text;
+      g_free(text);
+      g_uri_unref(resolved);
+    }
+    g_uri_unref(base);
+  }
+  ReplyError error = reply_error(ReplyErrorKind::redirect, std::to_string(status) + " → " + target, status);
+  error.message = shown_server_text(error.message, api_key_);
+  error.location = shown_server_text(target, api_key_);
+  fail(std::move(error));
+}
+
 void Exchange::error_body_done() {
   const unsigned status = attempt_->status;
-  std::string message = server_error_message(attempt_->error_body);
   // A server that echoes the request back must not put the key into what the user is shown.
-  message = without_key(std::move(message), api_key_);
+  std::string message = server_error_message(attempt_->error_body, api_key_);
   if (message.empty()) message = soup_status_get_phrase(status) != nullptr ? soup_status_get_phrase(status) : "";
   std::optional<std::chrono::seconds> retry_after;
   if (const char* header = soup_message_headers_get_one(soup_message_get_response_headers(attempt_->message), "Retry-After")) {
@@ -252,17 +315,28 @@ void Exchange::on_network_event(SoupMessage*, GSocketClientEvent event, GIOStrea
 
 void Exchange::on_wrote_headers(SoupMessage*, gpointer data) { static_cast<Exchange*>(data)->connected(); }
 
-gboolean Exchange::on_timer(gpointer data) {
-  auto& self = *static_cast<Exchange*>(data);
-  auto hold = self.shared_from_this();  // reporting may drop the client's reference
+void Exchange::time_out(TimeoutKind kind) {
+  auto hold = shared_from_this();  // reporting may drop the client's reference
   contained("model server time-out", [&] {
     ReplyError error = reply_error(ReplyErrorKind::timeout, "the model server did not answer in time");
-    if (self.timer_kind_ == TimeoutKind::connect) error.message = "no connection to the model server in time";
-    if (self.timer_kind_ == TimeoutKind::silence) error.message = "the model server stopped sending";
-    error.timeout = self.timer_kind_;
-    self.fail(std::move(error));
+    if (kind == TimeoutKind::connect) error.message = "no connection to the model server in time";
+    if (kind == TimeoutKind::silence) error.message = "the model server stopped sending";
+    if (kind == TimeoutKind::overall) error.message = "the reply took longer than any reply may";
+    error.timeout = kind;
+    fail(std::move(error));
   });
+}
+
+gboolean Exchange::on_timer(gpointer data) {
+  auto& self = *static_cast<Exchange*>(data);
+  self.time_out(self.timer_kind_);
   return G_SOURCE_REMOVE;  // stop() has destroyed the source already
+}
+
+gboolean Exchange::on_deadline(gpointer data) {
+  auto& self = *static_cast<Exchange*>(data);
+  self.time_out(self.deadline_kind_);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean Exchange::on_wait_over(gpointer data) {

@@ -52,6 +52,13 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
             std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
   const ModelClientOptions& options() const { return shared_->options; }
+  const std::string& api_key() const { return api_key_; }
+  // The current answer's media type ("text/event-stream"), empty when it named none.
+  std::string content_type() const;
+
+  // A limit on the exchange as a whole, across its retries, reported as a time-out of `kind`:
+  // until the first answer's headers when `until_answer`, otherwise until the exchange ends.
+  void set_deadline(TimeoutKind kind, std::chrono::milliseconds limit, bool until_answer);
   GMainContext* context() const { return shared_->context; }
 
   // Ends the exchange: timers go, the connection is dropped mid-body. False when it had ended.
@@ -75,6 +82,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void fail(ReplyError error);
   void fail_soon(ReplyError error);
   void arm(TimeoutKind kind);
+  void drop_deadline();
+  void redirected(unsigned status, const char* location);
   void connected();
   void read_more();
   void sent(unsigned attempt, GInputStream* stream, GError* error);
@@ -87,6 +96,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   static void on_network_event(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data);
   static void on_wrote_headers(SoupMessage*, gpointer data);
   static gboolean on_timer(gpointer data);
+  static gboolean on_deadline(gpointer data);
+  void time_out(TimeoutKind kind);
   static gboolean on_wait_over(gpointer data);
 
   std::shared_ptr<ExchangeShared> shared_;
@@ -95,6 +106,10 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   std::unique_ptr<Attempt> attempt_;
   GSource* timer_ = nullptr;
   TimeoutKind timer_kind_ = TimeoutKind::connect;
+  GSource* deadline_ = nullptr;
+  TimeoutKind deadline_kind_ = TimeoutKind::overall;
+  std::chrono::milliseconds deadline_limit_{0};
+  bool deadline_until_answer_ = false;
   GSource* wait_ = nullptr;  // a retry's delay, or a failure reported from the main loop
   std::optional<ReplyError> pending_failure_;
   std::string pending_method_, pending_body_, pending_accept_;

@@ -1,6 +1,7 @@
 #include "platform/glib/model_reply_exchange.hpp"
 
 #include "core/json_text.hpp"
+#include "core/model_server_replies.hpp"
 #include "core/model_server_url.hpp"
 #include "platform/glib/contained.hpp"
 
@@ -8,10 +9,43 @@ namespace nakhlora {
 
 namespace {
 
-bool is_done_marker(std::string_view data) {
-  while (!data.empty() && (data.front() == ' ' || data.front() == '\n')) data.remove_prefix(1);
-  while (!data.empty() && (data.back() == ' ' || data.back() == '\n')) data.remove_suffix(1);
-  return data == "[DONE]";
+// TODO: limits::message_bytes once the limits table lands.
+constexpr std::size_t max_reply_bytes = 4 * 1024 * 1024;
+
+using nlohmann::json;
+
+// The text of `delta`, when it is one of the answer's or the reasoning's.
+std::string* delta_text(ChatEvent& event) {
+  if (auto* text = std::get_if<TextDelta>(&event)) return &text->text;
+  if (auto* text = std::get_if<ReasoningDelta>(&event)) return &text->text;
+  return nullptr;
+}
+
+// The length of the longest start of `text` no longer than `limit` that ends between characters.
+std::size_t cut_between_characters(std::string_view text, std::size_t limit) {
+  std::size_t cut = std::min(limit, text.size());
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+// A chat completion sent whole, as a server does that ignores `stream`: the events its stream
+// would have carried, or nothing when it is not one.
+std::optional<std::vector<ChatEvent>> whole_completion(std::string_view body) {
+  const std::optional<json> parsed = parse_json(body, 64);
+  if (!parsed) return std::nullopt;
+  const json* choices = json_member(*parsed, "choices");
+  if (choices == nullptr || !choices->is_array() || choices->empty()) return std::nullopt;
+  const json* message = json_member(choices->front(), "message");
+  if (message == nullptr) return std::nullopt;
+  // Fed to the stream reader as the one chunk of a stream, so that reasoning, <think> and usage
+  // come out as they would have streamed.
+  json chunk = {{"choices", json::array({{{"delta", *message}, {"finish_reason", choices->front().value("finish_reason", json())}}})}};
+  if (const json* usage = json_member(*parsed, "usage")) chunk["usage"] = *usage;
+  if (const json* timings = json_member(*parsed, "timings")) chunk["timings"] = *timings;
+  ChatStream stream;
+  std::vector<ChatEvent> events = stream.feed(chunk.dump());
+  for (ChatEvent& event : stream.finish().events) events.push_back(std::move(event));
+  return events;
 }
 
 }  // namespace
@@ -24,19 +58,53 @@ ReplyExchange::ReplyExchange(std::shared_ptr<ExchangeShared> shared, std::string
       model_(std::move(model)),
       messages_(std::move(messages)),
       sink_(std::move(sink)),
-      forget_(std::move(forget)) {}
+      forget_(std::move(forget)) {
+  set_deadline(TimeoutKind::overall, options().overall_timeout, false);
+}
 
 void ReplyExchange::start() { send_request(); }
 
 void ReplyExchange::send_request(std::chrono::milliseconds delay) {
   sse_ = SseParser();
   chat_ = ChatStream();
+  body_ = Body::unknown;
+  whole_.clear();
   send("POST", chat_request_body(model_, messages_, include_usage_), "text/event-stream", delay);
 }
 
-void ReplyExchange::on_body(std::string_view bytes) { take(sse_.feed(bytes), false); }
+void ReplyExchange::on_body(std::string_view bytes) {
+  if (body_ == Body::unknown) {
+    const std::string type = content_type();
+    // A server that names no type is taken at its word that it streams.
+    body_ = type.empty() || type == "text/event-stream" ? Body::stream
+            : type == "application/json"                ? Body::whole_json
+                                                        : Body::other;
+    if (body_ == Body::other) {
+      return end(reply_error(ReplyErrorKind::http, shown_server_text("the server answered with " + type + " rather than a stream", api_key()), 200));
+    }
+  }
+  if (body_ == Body::stream) return take(sse_.feed(bytes), false);
+  if (whole_.size() + bytes.size() > max_reply_bytes + 64 * 1024) {
+    return end(reply_error(ReplyErrorKind::http, "the server answered with JSON larger than a reply may be", 200));
+  }
+  whole_.append(bytes);
+}
+
+void ReplyExchange::take_whole(bool clean) {
+  if (!clean) return end(ReplyInterrupted{});
+  if (auto events = whole_completion(whole_)) {
+    for (ChatEvent& event : *events) {
+      if (!pass(std::move(event))) return;
+    }
+    return end(ReplyCompleted{});
+  }
+  std::string message = server_error_message(whole_, api_key());
+  if (message.empty()) message = "the server answered with JSON that holds no reply";
+  end(reply_error(ReplyErrorKind::http, std::move(message), 200));
+}
 
 void ReplyExchange::on_body_end(bool clean) {
+  if (body_ == Body::whole_json) return take_whole(clean);
   // After a broken connection the last unfinished record is not trusted.
   if (clean) take(sse_.finish(), true);
   if (ended()) return;
@@ -66,6 +134,11 @@ void ReplyExchange::on_http_error(unsigned status, std::string message, std::opt
 
 void ReplyExchange::take(const SseBatch& batch, bool last) {
   for (const SseEvent& event : batch.events) {
+    if (event.type == "error") {
+      std::string message = server_error_message(event.data, api_key());
+      if (message.empty()) message = "the server reported an error without a message";
+      return end(reply_error(ReplyErrorKind::stream_error, std::move(message), 200));
+    }
     // A stream cut inside a record leaves half a chunk: that is an interruption, not an error.
     if (last && !is_done_marker(event.data) && !parse_json(event.data)) continue;
     for (ChatEvent& chat_event : chat_.feed(event.data)) {
@@ -78,7 +151,7 @@ void ReplyExchange::take(const SseBatch& batch, bool last) {
 bool ReplyExchange::pass(ChatEvent event) {
   if (ended()) return false;
   if (auto* error = std::get_if<StreamError>(&event)) {
-    end(reply_error(ReplyErrorKind::stream_error, std::move(error->message), 200));
+    end(reply_error(ReplyErrorKind::stream_error, shown_server_text(error->message, api_key()), 200));
     return false;
   }
   if (std::holds_alternative<Done>(event)) {
@@ -90,6 +163,19 @@ bool ReplyExchange::pass(ChatEvent event) {
     return false;
   }
   if (std::holds_alternative<Finish>(event)) finished_ = true;
+  if (std::string* text = delta_text(event)) {
+    // The host cuts a reply at the largest message there may be, before the page sees more: a
+    // server that never stops cannot fill the page.
+    const std::size_t room = max_reply_bytes - reply_bytes_;
+    if (text->size() >= room) {
+      text->resize(cut_between_characters(*text, room));
+      if (!text->empty()) hold(std::move(event));
+      hold(Finish{"length"});
+      end(ReplyCompleted{});
+      return false;
+    }
+    reply_bytes_ += text->size();
+  }
   hold(std::move(event));
   return !ended();
 }

@@ -31,6 +31,8 @@ class ReplyExchange final : public Exchange {
   void on_failure(ReplyError error) override { end(std::move(error)); }
 
   void take(const SseBatch& batch, bool last);
+  // An answer that is not a stream: a whole chat completion as JSON, or something else.
+  void take_whole(bool clean);
   bool pass(ChatEvent event);  // false once the reply has ended
   void hold(ChatEvent event);
   void deliver();
@@ -39,6 +41,9 @@ class ReplyExchange final : public Exchange {
   void end(ReplyOutcome outcome);
 
   static constexpr gint64 delivery_interval_us = 16000;
+
+  // How the body under way is read, decided by its type when it begins.
+  enum class Body { unknown, stream, whole_json, other };
 
   std::string id_;
   std::string model_;
@@ -51,6 +56,9 @@ class ReplyExchange final : public Exchange {
   bool retried_without_usage_ = false;
   bool retried_after_wait_ = false;
   bool finished_ = false;  // a finish reason came: the answer is whole even without [DONE]
+  Body body_ = Body::unknown;
+  std::string whole_;          // a non-streamed answer, bounded
+  std::size_t reply_bytes_ = 0;  // text and reasoning passed so far
   std::vector<ChatEvent> held_;  // passed, not yet delivered to the sink
   gint64 delivered_at_ = 0;
   GSource* delivery_ = nullptr;

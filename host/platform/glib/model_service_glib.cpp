@@ -50,20 +50,39 @@ std::string GlibModelService::stored_key_for(const std::string& base_url) const 
   return connection_ && connection_->base_url == base_url ? key_ : std::string();
 }
 
+void GlibModelService::ask_models(const std::string& base_url, const std::string& key, const std::string& request_id,
+                                  std::function<void(ModelListResult)> done) {
+  if (request_id.empty()) {
+    client_.list_models(base_url, key, std::move(done));
+    return;
+  }
+  // A second request of the same id replaces the first, which ends cancelled.
+  if (auto it = listings_.find(request_id); it != listings_.end()) client_.cancel_list(it->second);
+  auto serial = std::make_shared<unsigned>(0);
+  *serial = client_.list_models(base_url, key, [this, alive = alive_, request_id, serial, done = std::move(done)](ModelListResult result) {
+    if (*alive) {
+      if (auto it = listings_.find(request_id); it != listings_.end() && it->second == *serial) listings_.erase(it);
+    }
+    done(std::move(result));
+  });
+  listings_[request_id] = *serial;
+}
+
 void GlibModelService::list_models(const std::string& base_url, const std::optional<std::string>& api_key,
-                                   std::function<void(ModelListAnswer)> done) {
+                                   const std::string& request_id, std::function<void(ModelListAnswer)> done) {
   std::string key = api_key ? *api_key : stored_key_for(base_url);
-  client_.list_models(base_url, key, [done = std::move(done), key](ModelListResult result) {
+  ask_models(base_url, key, request_id, [done = std::move(done), key](ModelListResult result) {
     if (auto* error = std::get_if<ReplyError>(&result)) return done(masked(std::move(*error), key));
     done(std::get<std::vector<std::string>>(std::move(result)));
   });
 }
 
 void GlibModelService::connect(const std::string& base_url, const std::string& model,
-                               const std::optional<std::string>& api_key, std::function<void(ConnectAnswer)> done) {
+                               const std::optional<std::string>& api_key, const std::string& request_id,
+                               std::function<void(ConnectAnswer)> done) {
   std::string key = api_key ? *api_key : stored_key_for(base_url);
   // Asked first, so that nothing is kept for an address or key the server refuses.
-  client_.list_models(base_url, key, [this, base_url, model, key, done = std::move(done)](ModelListResult result) {
+  ask_models(base_url, key, request_id, [this, base_url, model, key, done = std::move(done)](ModelListResult result) {
     if (auto* error = std::get_if<ReplyError>(&result)) return done(masked(std::move(*error), key));
     keep(base_url, model, key, done);
   });
@@ -182,6 +201,7 @@ void GlibModelService::begin_held(const std::string& reply_id, const std::shared
 }
 
 bool GlibModelService::cancel_reply(const std::string& reply_id) {
+  if (auto listing = listings_.find(reply_id); listing != listings_.end()) return client_.cancel_list(listing->second);
   auto it = running_.find(reply_id);
   if (it == running_.end()) return false;
   if (!it->second->waiting) return client_.cancel(reply_id);

@@ -27,9 +27,9 @@ class GlibModelService final : public ModelService {
 
   ModelStatus status() override;
   void list_models(const std::string& base_url, const std::optional<std::string>& api_key,
-                   std::function<void(ModelListAnswer)> done) override;
+                   const std::string& request_id, std::function<void(ModelListAnswer)> done) override;
   void connect(const std::string& base_url, const std::string& model, const std::optional<std::string>& api_key,
-               std::function<void(ConnectAnswer)> done) override;
+               const std::string& request_id, std::function<void(ConnectAnswer)> done) override;
   void disconnect(std::function<void(ModelStatus)> done) override;
   ReplyStart start_reply(const std::string& webview, const std::string& reply_id, std::vector<ChatMessage> messages,
                          ReplyHandlers handlers) override;
@@ -69,6 +69,9 @@ class GlibModelService final : public ModelService {
   // Sends a waiting reply, if it still waits (it may have been cancelled meanwhile).
   void begin_held(const std::string& reply_id, const std::shared_ptr<Running>& running);
   void cancel_all();
+  // Asks for the model list under `request_id`, cancellable while it waits.
+  void ask_models(const std::string& base_url, const std::string& key, const std::string& request_id,
+                  std::function<void(ModelListResult)> done);
 
   ConnectionStore store_;
   std::optional<ConnectionSettings> connection_;
@@ -77,6 +80,7 @@ class GlibModelService final : public ModelService {
   unsigned connections_made_ = 0;  // a key read for an older connection must not land on a newer one
   bool key_pending_ = false;       // the kept connection's key is still being read
   std::map<std::string, std::shared_ptr<Running>> running_;  // by reply id
+  std::map<std::string, unsigned> listings_;  // model lists the user may cancel, by request id
   Settle settle_;
   // Before the client: its destructor ends the replies, whose handlers refer to this.
   KeyStore keys_;

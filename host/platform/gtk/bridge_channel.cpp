@@ -18,7 +18,8 @@ BridgeChannel::BridgeChannel(WebKitWebView* view, WebKitUserContentManager* mana
       bridge_(bridge),
       window_label_(std::move(window_label)),
       webview_label_(std::move(webview_label)),
-      app_origin_(std::move(app_origin)) {
+      app_origin_(std::move(app_origin)),
+      answer_context_(jsc_context_new()) {
   const std::string signal = std::string("script-message-with-reply-received::") + bridge_channel;
   message_handler_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, bridge_channel, nullptr);
@@ -32,6 +33,7 @@ BridgeChannel::~BridgeChannel() {
   if (g_signal_handler_is_connected(view_, load_handler_)) g_signal_handler_disconnect(view_, load_handler_);
   g_object_unref(manager_);
   g_object_unref(view_);
+  g_object_unref(answer_context_);
 }
 
 void BridgeChannel::close() {
@@ -57,6 +59,11 @@ namespace {
 
 // The page's promise for one message: answered at most once, now or later, and let go of when
 // nobody can answer it any more.
+//
+// The answer is made in the channel's own script context, never in the message's: that one is
+// WebKit's, lent for the signal only, and WebKit tears it down once it has been idle a while. An
+// answer held past that (a model list waiting for its server) kept it alive, and letting go of
+// it later destroyed WebKit's engine under WebKit's own timers.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -138,7 +145,7 @@ gboolean BridgeChannel::on_message(WebKitUserContentManager*, JSCValue* value, W
   if (!jsc_value_is_string(value)) return TRUE;
   std::shared_ptr<PendingReply> pending;
   const bool handled = contained("handling a page message", [&] {
-    pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    pending = std::make_shared<PendingReply>(reply, self->answer_context_);
     if (const std::size_t units = string_length(value); units > self->bridge_.head_length()) {
       if (auto answer = self->bridge_.refusal_by_length(units, string_head(value, self->bridge_.head_length()))) {
         return pending->answer(*answer);

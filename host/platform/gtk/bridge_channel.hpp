@@ -39,6 +39,7 @@ class BridgeChannel {
   std::string webview_label_;
   std::string app_origin_;
   std::string committed_origin_;
+  JSCContext* answer_context_;  // where answers are made, for as long as any is pending
   gulong message_handler_ = 0;
   gulong load_handler_ = 0;
   std::shared_ptr<bool> open_ = std::make_shared<bool>(true);  // the answers to come look here first

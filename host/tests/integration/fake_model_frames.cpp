@@ -45,8 +45,8 @@ class Builder {
   void echo(int gap_ms = 0) {
     for (const std::string& piece : pieces(o_.text, 3)) text(piece, gap_ms);
   }
-  void end(bool timings = false) {
-    json last = chunk(o_.model, json::object(), "stop");
+  void end(bool timings = false, const char* reason = "stop") {
+    json last = chunk(o_.model, json::object(), reason);
     if (timings) last["timings"] = {{"predicted_n", 17}, {"predicted_per_second", 42.5}};
     add(event(last));
     const int tokens = static_cast<int>(pieces(o_.text, 3).size());
@@ -134,6 +134,28 @@ std::vector<Frame> scenario_frames(const std::string& scenario, const FrameOptio
     for (std::size_t i = 2; i < parts.size(); ++i) b.text(parts[i], i == 2 ? o.delay_ms : 0);
     if (parts.size() <= 2) b.add(": still here\n\n", o.delay_ms);
     b.end();
+  } else if (scenario == "length" || scenario == "content-filter") {
+    b.echo();
+    b.end(false, scenario == "length" ? "length" : "content_filter");
+  } else if (scenario == "endless") {
+    // Text for ever, and pings among it: only the client's own bound ends it.
+    b.add(event(chunk(o.model, content(std::string(16 * 1024, 'x')))) + ": ping\n\n");
+    b.frames_.back().repeat = 1'000'000;
+  } else if (scenario == "big-delta") {
+    b.text(std::string(static_cast<std::size_t>(o.size), 'y'));
+    b.frames_.back().repeat = o.count;
+    b.end();
+  } else if (scenario == "blank-start") {
+    // Line ends only, a megabyte of them, before the answer.
+    for (int i = 0; i < 1024; ++i) b.text(std::string(1024, '\n'));
+    b.echo();
+    b.end();
+  } else if (scenario == "event-error") {
+    first_two();
+    b.add("event: error\ndata: {\"error\":{\"message\":\"the server is overloaded\"}}\n\n");
+  } else if (scenario == "huge-stream-error") {
+    first_two();
+    b.add(event({{"error", {{"message", "overloaded " + std::string(3 * 1024 * 1024, 'e')}}}}));
   } else if (scenario == "fast" || scenario == "fast-echo") {
     // Paced in ticks of 10 ms, each with its share of the rate: a timer cannot wait less than a
     // millisecond, and a high rate would otherwise go out at once.

@@ -11,12 +11,14 @@ struct Frame {
   std::string bytes;
   int delay_ms = 0;  // waited before the bytes are written
   bool cut = false;  // instead of bytes: the connection breaks
+  int repeat = 1;    // written this many times, a millisecond apart: a body that never ends
 };
 
 struct FrameOptions {
   std::string model;
   std::string text;  // the last user message
   int delay_ms, gap_ms, rate, seconds;
+  int size = 0, count = 1;  // the bytes of each big delta, and how many
 };
 
 std::vector<Frame> scenario_frames(const std::string& scenario, const FrameOptions& options);

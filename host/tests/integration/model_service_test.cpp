@@ -54,7 +54,7 @@ class ModelServiceTest : public ::testing::Test {
 
   ModelStatus connect(GlibModelService& service, const std::optional<std::string>& key) {
     std::optional<ConnectAnswer> answer;
-    service.connect(base, "echo", key, [&](ConnectAnswer a) { answer = std::move(a); });
+    service.connect(base, "echo", key, "", [&](ConnectAnswer a) { answer = std::move(a); });
     EXPECT_TRUE(wait_for([&] { return answer.has_value(); }));
     if (!answer || !std::holds_alternative<ModelStatus>(*answer)) {
       ADD_FAILURE() << "connect failed";
@@ -121,7 +121,7 @@ TEST_F(ModelServiceTest, ARefusedServerIsNotKeptAndANewDocumentEndsItsRepliesSil
   GlibModelService service(ConnectionStore{folder});
   ASSERT_FALSE(loopback_request(port, "POST", "/control/scenario", {{"scenario", "401"}}).empty());
   std::optional<ConnectAnswer> refused;
-  service.connect(base, "echo", secret, [&](ConnectAnswer a) { refused = std::move(a); });
+  service.connect(base, "echo", secret, "", [&](ConnectAnswer a) { refused = std::move(a); });
   ASSERT_TRUE(wait_for([&] { return refused.has_value(); }));
   ASSERT_TRUE(std::holds_alternative<ReplyError>(*refused));
   EXPECT_EQ(std::get<ReplyError>(*refused).kind, ReplyErrorKind::unauthorized);

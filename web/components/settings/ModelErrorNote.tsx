@@ -2,10 +2,16 @@
 
 import { useTranslation } from "@/i18n";
 import type { ModelErrorText } from "@/lib/modelErrorText";
+import { cn } from "@/lib/utils";
+import { ACTION_CLASS, SECONDARY_ACTION_CLASS } from "./actionStyle";
 
-/** A failed request: the sentence in the user's language, the HTTP status, the server's own words. */
-export function ModelErrorNote({ error }: { error: ModelErrorText }) {
+/**
+ * A failed request: the sentence in the user's language, the HTTP status, the server's own words,
+ * the wait the server asked for, and for a redirect the offer to use its new address.
+ */
+export function ModelErrorNote({ error, onUseAddress }: { error: ModelErrorText; onUseAddress?: (address: string) => void }) {
   const { t } = useTranslation();
+  const newAddress = error.newAddress;
   return (
     <div role="alert" data-testid="model-error" className="min-w-0 rounded-xl border border-[#ef4444]/30 bg-[#ef4444]/5 p-3 text-xs">
       <p className="text-[#ef4444]">
@@ -25,6 +31,21 @@ export function ModelErrorNote({ error }: { error: ModelErrorText }) {
         >
           {error.detail}
         </p>
+      )}
+      {error.waitSeconds !== undefined && (
+        <p data-testid="model-error-wait" className="mt-1">
+          {t("serverAsksToWait").replace("{seconds}", String(error.waitSeconds))}
+        </p>
+      )}
+      {newAddress !== undefined && onUseAddress && (
+        <div className="mt-2 flex flex-wrap items-center gap-2">
+          <p className="min-w-0 break-words">
+            {t("useNewAddressConfirm").split("{address}").flatMap((part, i) => (i === 0 ? [part] : [<bdi key={i} dir="ltr" className="font-mono">{newAddress}</bdi>, part]))}
+          </p>
+          <button type="button" onClick={() => onUseAddress(newAddress)} className={cn(ACTION_CLASS, SECONDARY_ACTION_CLASS)}>
+            {t("useNewAddress")}
+          </button>
+        </div>
       )}
     </div>
   );

@@ -3,6 +3,8 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { connectAndRemember, disconnectAndForget, getModelConnection, refreshModelConnection } from "@/lib/connection";
 import type { HostBridge } from "@/lib/host";
+import { sendsKeyInTheClear } from "@/lib/keyTransport";
+import { addressOf } from "@/lib/modelErrorText";
 import type { ModelStatus } from "@/lib/modelBridge";
 
 const CONNECTED: ModelStatus = {
@@ -85,4 +87,31 @@ describe("model connection", () => {
     answer(host.take("model.status") as never);
     expect(await refreshed).toEqual({ ...DISCONNECTED, loaded: true });
   });
+});
+
+describe("a key over plain http", () => {
+  it.each([
+    ["http://192.168.1.20:11434/v1", true],
+    ["http://models.example.com/v1", true],
+    ["HTTP://Models.Example.com/v1", true],
+    ["http://127.0.0.1:11434/v1", false],
+    ["http://127.8.9.10/v1", false],
+    ["http://localhost:8080/v1", false],
+    ["http://[::1]:8080/v1", false],
+    ["http://gpu-box.local:8080/v1", false],
+    ["http://127.0.0.1.example.com/v1", true],
+    ["https://models.example.com/v1", false],
+    ["models.example.com", false],
+  ])("%s: %s", (address, warned) => expect(sendsKeyInTheClear(address)).toBe(warned));
+});
+
+describe("the address a redirect offers", () => {
+  it.each([
+    ["http://127.0.0.1:9000/v1/models", "http://127.0.0.1:9000/v1"],
+    ["https://models.example.com/v1/models?from=old#x", "https://models.example.com/v1"],
+    ["https://models.example.com/v1/chat/completions", "https://models.example.com/v1"],
+    ["https://models.example.com/", "https://models.example.com"],
+    ["javascript:alert(1)", undefined],
+    ["not an address", undefined],
+  ])("%s", (location, address) => expect(addressOf(location)).toBe(address));
 });

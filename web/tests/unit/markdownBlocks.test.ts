@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { growBlocks, markdownBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
+import { growBlocks, LONGEST_STREAMING_BLOCK, markdownBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 
 describe("markdownBlocks", () => {
   it.each([
@@ -42,5 +42,17 @@ describe("growBlocks", () => {
   it("starts again when the text is not a continuation", () => {
     const first = growBlocks(null, "One.\n\nTwo.");
     expect(growBlocks(first, "Other.\n\nText")).toEqual(growBlocks(null, "Other.\n\nText"));
+  });
+
+  it("cuts a block without blank lines into bounded pieces as it grows, losing nothing", () => {
+    // One endless line, then lines, then a pair of surrogates at a cut.
+    const long = "x".repeat(100_000) + "\n" + "line\n".repeat(20_000) + "y".repeat(LONGEST_STREAMING_BLOCK - 1) + "🌴 end";
+    let cut: GrowingBlocks | null = null;
+    for (let end = 0; end <= long.length; end += 30_000) cut = growBlocks(cut, long.slice(0, end));
+    cut = growBlocks(cut, long);
+    const blocks = [...cut.settled, cut.last];
+    expect(blocks.join("")).toBe(long);
+    expect(Math.max(...blocks.map((b) => b.length))).toBeLessThanOrEqual(LONGEST_STREAMING_BLOCK);
+    expect(blocks.every((b) => !/[\uD800-\uDBFF]$/.test(b))).toBe(true);
   });
 });

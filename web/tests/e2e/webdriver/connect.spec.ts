@@ -10,7 +10,8 @@ import { en } from "../../../i18n/translations";
 import { test, expect } from "./fixtures";
 import { FAKE_MODEL_SERVER, secretLookup, type Host } from "./harness";
 import { firstLine, start, stop } from "./processes";
-import { clickUntil, exists, pressUntil, signIn, storeState } from "./workspace";
+import { cardText, fieldValue, openConnectForm, typeInto } from "./connectCard";
+import { clickUntil, exists, storeState } from "./workspace";
 
 const KEY = "sk-nakhlora-7Q2mX9vL4pR8";
 
@@ -24,41 +25,6 @@ async function withModelServer(use: (server: { url: string }) => Promise<void>):
     await stop(child);
   }
 }
-
-const cardText = (host: Host) =>
-  host.run(() => document.querySelector('[data-testid="connect-model-card"]')?.textContent ?? "");
-
-/** Opens the settings on the API tab and waits for the card's form. */
-async function openConnectForm(host: Host): Promise<void> {
-  await signIn(host);
-  await pressUntil(host, "ctrl+comma", () => exists(host, "settings-panel"), "the settings panel");
-  await clickUntil(host, '[role="tab"]', async () => (await cardText(host)).includes(en.serverAddress), "the API tab", en.apiDocs);
-}
-
-/** Focuses the field a label names with a real click and types into it as a user would. */
-async function typeInto(host: Host, label: string, text: string): Promise<void> {
-  const selector = await host.run((name: string) => {
-    const found = Array.from(document.querySelectorAll("label")).find((l) => l.textContent === name);
-    const field = found?.control as HTMLInputElement | null | undefined;
-    if (!field) return null;
-    field.scrollIntoView({ block: "center" });
-    return `#${CSS.escape(field.id)}`;
-  }, label);
-  if (selector === null) throw new Error(`no field is labelled ${label}`);
-  await clickUntil(host, selector, () => host.run((s: string) => document.activeElement?.matches(s) ?? false, selector), `the focus in ${label}`);
-  host.xdotool("type", "--delay", "20", text);
-  // By its length: the key itself travels to the page only through the keyboard.
-  await host.waitFor(
-    () => host.run((s: string, length: number) => (document.querySelector(s) as HTMLInputElement).value.length === length, selector, text.length),
-    { message: `${label} to hold what was typed` },
-  );
-}
-
-const fieldValue = (host: Host, label: string) =>
-  host.run((name: string) => {
-    const found = Array.from(document.querySelectorAll("label")).find((l) => l.textContent === name);
-    return (found?.control as HTMLInputElement | null | undefined)?.value ?? null;
-  }, label);
 
 /** Connects the card to `url` (typed without "/v1") with the key, through Test connection and Connect. */
 async function connect(host: Host, url: string): Promise<void> {

@@ -1,8 +1,12 @@
 // Hostile messages from the page, end to end in the real host: each is answered or ignored as
 // the allow-list and the bridge's key say, nothing happens to the window, the host stays up and
-// the next legitimate command still works.
+// the next legitimate command still works. Then hostile model servers, as the user meets them.
+import { en } from "../../../i18n/translations";
+import { fieldValue, openConnectForm, typeInto } from "./connectCard";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
+import { ModelServer, test as modelTest } from "./modelServer";
+import { clickUntil } from "./workspace";
 
 type Channel = { postMessage(message: unknown): Promise<unknown> };
 type Bridge = { call(command: string, args?: unknown): Promise<unknown> };
@@ -133,4 +137,98 @@ test("a frame of a foreign origin has no bridge, cannot reach the page's, and is
   expect(seen).toEqual({ origin: "null", bridge: "undefined", parentBridge: "out of reach", answers: ["no answer", "no answer"] });
   expect(await windowState(host)).toEqual(before);
   expect(await host.call("app.version")).toEqual({ ok: "1.0.0" });
+});
+
+// What a hostile model server does to the user, end to end in the real host (the sanitizer
+// build): each ends in a clear outcome on the connect card, and the key never shows nor leaves
+// for another address.
+modelTest.describe("a hostile model server", () => {
+  const KEY = "sk-proj-0123456789abcdefghijklmnopqrs";
+  const cardAlert = (host: Host) =>
+    host.run(() => Array.from(document.querySelectorAll('[data-testid="connect-model-card"] [role="alert"]'), (e) => e.textContent).join("\n"));
+  const alertHolds = (host: Host, text: string) => async () => (await cardAlert(host)).includes(text);
+
+  modelTest("Test connection against a server that never answers: Cancel ends the wait, then it fails in its limit, and the host lives on", async ({ host, server }) => {
+    await server.scenario("silent");
+    const busy = () => host.run(() => document.querySelector('[data-testid="connect-model-card"] form')?.getAttribute("aria-busy") === "true");
+    await openConnectForm(host);
+    await typeInto(host, en.serverAddress, `${server.url}/v1`);
+    await clickUntil(host, "button", () => host.run((t: string) => Array.from(document.querySelectorAll("button")).some((b) => b.textContent === t), en.cancel), "the Cancel button", en.testConnection);
+    await clickUntil(host, "button", async () => !(await busy()), "the wait to end", en.cancel);
+    expect(await fieldValue(host, en.serverAddress)).toBe(`${server.url}/v1`);
+
+    const started = Date.now();
+    await clickUntil(host, "button", busy, "the test to begin", en.testConnection);
+    await host.waitFor(alertHolds(host, en.modelErrorTimeout), { timeoutMs: 30_000, message: "the time-out" });
+    expect(Date.now() - started).toBeLessThan(25_000);
+    // A bridge answer held past WebKit's own idle limits, answered, and then another: the host
+    // stays up through both.
+    const held = await host.call("model.listModels", { baseUrl: `${server.url}/v1` }, { timeoutMs: 30_000 });
+    expect(held).toMatchObject({ ok: { ok: false, error: { kind: "timeout", timeout: "first_byte" } } });
+    expect(await host.call("app.name")).toEqual({ ok: "Nakhlora AI" });
+  });
+
+  modelTest("a redirect is shown with its new address, nothing goes there, and the address is used only when the user says so", async ({ host, server }) => {
+    const elsewhere = await ModelServer.start();
+    try {
+      const target = `${elsewhere.url}/v1/models`;
+      await server.scenario("redirect-302", { location: target });
+      await openConnectForm(host);
+      await typeInto(host, en.serverAddress, `${server.url}/v1`);
+      await typeInto(host, en.apiKeyOptional, KEY);
+      await clickUntil(host, "button", alertHolds(host, en.modelErrorRedirect), "the redirect", en.testConnection);
+      expect(await cardAlert(host)).toContain(`302 → ${target}`);
+      expect(await fieldValue(host, en.serverAddress)).toBe(`${server.url}/v1`);
+      await clickUntil(host, "button", async () => (await fieldValue(host, en.serverAddress)) === `${elsewhere.url}/v1`, "the new address", en.useNewAddress);
+      expect(await elsewhere.requests()).toEqual([]);
+      expect((await server.requests()).map((r) => r.authorization)).toEqual([`Bearer ${KEY}`]);
+    } finally {
+      await elsewhere.close();
+    }
+  });
+
+  modelTest("a body that reflects the key around the cut shows none of it", async ({ host, server }) => {
+    await server.scenario("reflect-key", { pad: 480 });
+    await openConnectForm(host);
+    await typeInto(host, en.serverAddress, `${server.url}/v1`);
+    await typeInto(host, en.apiKeyOptional, KEY);
+    await clickUntil(host, "button", alertHolds(host, en.modelErrorUnauthorized), "the refusal", en.testConnection);
+    const page = await host.run(() => document.documentElement.outerHTML);
+    for (let at = 0; at + 8 <= KEY.length; at++) expect(page).not.toContain(KEY.slice(at, at + 8));
+  });
+
+  modelTest("a key for plain http to another machine is warned about and goes nowhere on the first press", async ({ host, server }) => {
+    await openConnectForm(host);
+    await typeInto(host, en.serverAddress, "http://models.example.com/v1");
+    await typeInto(host, en.apiKeyOptional, KEY);
+    await typeInto(host, en.modelName, "echo");
+    await clickUntil(host, "button", alertHolds(host, en.keyUnencrypted), "the warning", en.connectModel);
+    expect(await host.call("model.status")).toMatchObject({ ok: { connected: false } });
+    // This machine's own server is no such case: the key goes with the first press.
+    expect(await cardAlert(host)).not.toContain(en.modelErrorConnection);
+    await host.run((label: string) => {
+      const field = Array.from(document.querySelectorAll("label")).find((l) => l.textContent === label)?.control as HTMLInputElement;
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(field, "");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    }, en.serverAddress);
+    await typeInto(host, en.serverAddress, `${server.url}/v1`);
+    expect(await cardAlert(host)).not.toContain(en.keyUnencrypted);
+  });
+});
+
+modelTest("a self-signed server's certificate problem is named, with nothing offered to ignore it", async ({ host }) => {
+  const tls = await ModelServer.start({ tls: true });
+  try {
+    await openConnectForm(host);
+    await typeInto(host, en.serverAddress, `${tls.url}/v1`);
+    await clickUntil(
+      host,
+      "button",
+      async () => (await host.run(() => document.querySelector('[data-testid="model-error"]')?.textContent ?? "")).includes(en.certificateUnknownCa),
+      "the certificate's problem",
+      en.testConnection,
+    );
+  } finally {
+    await tls.close();
+  }
 });

@@ -2,16 +2,19 @@
 // started by a test, told how to misbehave, and asked what it was sent.
 import type { ChildProcess } from "node:child_process";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { test as base } from "./fixtures";
 import { BUILD_DIR, type Host } from "./harness";
 import { firstLine, start, stop } from "./processes";
 
 export const FAKE_MODEL_SERVER = path.join(BUILD_DIR, "fake-model-server");
+const TEST_DATA = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../../host/tests/data");
 
 export interface LoggedRequest {
   method: string;
   path: string;
   body: string;
+  authorization: string | null;
   completed: boolean;
   hung_up: boolean;
 }
@@ -27,27 +30,33 @@ export class ModelServer {
     readonly url: string,
   ) {}
 
-  static async start(): Promise<ModelServer> {
-    const child = start(FAKE_MODEL_SERVER, [], process.env);
+  /** With `tls`, it speaks HTTPS with a self-signed certificate and takes no control requests. */
+  static async start({ tls = false } = {}): Promise<ModelServer> {
+    const args = tls ? ["--tls", path.join(TEST_DATA, "self-signed-cert.pem"), path.join(TEST_DATA, "self-signed-key.pem")] : [];
+    const child = start(FAKE_MODEL_SERVER, args, process.env);
     try {
       const port = await firstLine(child, "the fake model server");
-      return new ModelServer(child, `http://127.0.0.1:${port}`);
+      return new ModelServer(child, `${tls ? "https" : "http"}://127.0.0.1:${port}`);
     } catch (error) {
       await stop(child);
       throw error;
     }
   }
 
-  /** How the next replies behave ("echo", "pings", "401", …) and the timings they use. */
-  async scenario(scenario: string, timings: { gap_ms?: number; delay_ms?: number } = {}): Promise<void> {
+  /** How the next replies behave ("echo", "pings", "401", "redirect-302", …) and the settings they use. */
+  async scenario(scenario: string, timings: Record<string, number | string> = {}): Promise<void> {
     const answer = await fetch(`${this.url}/control/scenario`, { method: "POST", body: JSON.stringify({ scenario, ...timings }) });
     if (!answer.ok) throw new Error(`the fake model server refused scenario ${scenario}: ${answer.status}`);
   }
 
+  /** Every request it was sent, oldest first. */
+  async requests(): Promise<LoggedRequest[]> {
+    return ((await (await fetch(`${this.url}/control/log`)).json()) as { requests: LoggedRequest[] }).requests;
+  }
+
   /** The chat requests it was sent, oldest first, with their bodies read. */
   async chatRequests(): Promise<ChatRequest[]> {
-    const { requests } = (await (await fetch(`${this.url}/control/log`)).json()) as { requests: LoggedRequest[] };
-    return requests
+    return (await this.requests())
       .filter((r) => r.path === "/v1/chat/completions")
       .map((r) => ({ ...r, ...(JSON.parse(r.body) as Pick<ChatRequest, "model" | "messages">) }));
   }
