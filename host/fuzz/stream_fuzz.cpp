@@ -134,7 +134,8 @@ void fuzz_replies(std::string_view rest) {
     }
   }
 
-  const std::string message = server_error_message(error_body);
+  // The file part stands in for a key: whatever the body holds, the text stays bounded and whole.
+  const std::string message = server_error_message(error_body, file);
   check(message.size() <= max_error_message_bytes && valid_utf8(message));
 
   // No file can hold the fence its block is closed with.
