@@ -29,14 +29,14 @@ function query<T>(host: Host, sql: string): T[] {
   return result.stdout.trim() ? (JSON.parse(result.stdout) as T[]) : [];
 }
 
-/** The saved messages with their text, put together from the pieces it was written in. */
-function savedRows(host: Host): Row[] {
-  const messages = query<Omit<Row, "content"> & { key: number }>(host, "SELECT key, conversation_id, position, role FROM messages ORDER BY conversation_id, position");
-  const pieces = query<{ message: number; text: string }>(host, "SELECT message, text FROM texts WHERE field = 0 ORDER BY rowid");
-  const content = new Map<number, string>();
-  for (const { message, text } of pieces) content.set(message, (content.get(message) ?? "") + text);
-  return messages.map(({ key, ...row }) => ({ ...row, content: content.get(key) ?? "" }));
-}
+// A message's text is kept as the pieces it was written in, in the order of their rows.
+const savedRows = (host: Host) =>
+  query<Row>(
+    host,
+    `SELECT conversation_id, position, role,
+       coalesce((SELECT group_concat(text, '') FROM (SELECT text FROM texts WHERE message = m.key AND field = 0 ORDER BY rowid)), '') AS content
+     FROM messages m ORDER BY conversation_id, position`,
+  );
 
 /** Sends `text` from the composer as the user would (the text set at once, then Return). */
 async function send(host: Host, text: string): Promise<void> {
