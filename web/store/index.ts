@@ -73,6 +73,8 @@ export interface AppActions {
   /** Changes a message's fields in place; the conversation keeps its updatedAt. */
   patchMessage: (conversationId: string, messageId: string, fields: MessageFields & { content?: string }) => void;
   setMessageStreaming: (conversationId: string, messageId: string, isStreaming: boolean) => void;
+  /** Sets the direction a message's text is drawn in ("auto": each block its own); updatedAt stays. */
+  setMessageDirection: (conversationId: string, messageId: string, direction: "auto" | "rtl" | "ltr") => void;
   deleteMessage: (conversationId: string, messageId: string) => void;
   regenerateMessage: (conversationId: string, messageId: string) => void;
   editUserMessage: (conversationId: string, messageId: string, newContent: string) => void;
@@ -265,6 +267,13 @@ export const useAppStore = create<AppState>()((set, get) => {
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) =>
           withMessage(c, messageId, (m) => ({ ...m, isStreaming })),
+        ),
+      ),
+
+    setMessageDirection: (conversationId, messageId, direction) =>
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) =>
+          withMessage(c, messageId, ({ direction: _before, ...m }) => (direction === "auto" ? m : { ...m, direction })),
         ),
       ),
 
