@@ -1,10 +1,11 @@
 "use client";
 
-import { useLayoutEffect } from "react";
+import { use, useLayoutEffect } from "react";
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { refreshModelConnection } from "@/lib/connection";
+import { replyMathReady } from "@/lib/replyMarkdown";
 import { startHistorySync } from "@/lib/historySync";
 import { useAppStore } from "@/store";
 import { ChatHeader } from "./ChatHeader";
@@ -17,6 +18,8 @@ import { ToastStack } from "./ToastStack";
  * sign-in (see loadWorkspace), so whatever only a signed-in user needs is imported here.
  */
 export default function ChatWorkspace() {
+  // Replies draw their math from the first frame: the workspace shows once KaTeX is here.
+  use(replyMathReady);
   // The saved connection decides between real and placeholder replies from the first message
   // on; in connected mode, the saved conversations come back and every change is kept. Asked
   // before the workspace is first painted rather than after, so that the host answers meanwhile.

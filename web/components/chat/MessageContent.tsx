@@ -1,7 +1,6 @@
 "use client";
 
-import "katex/dist/katex.min.css";
-import { memo, useMemo, useState } from "react";
+import { memo, use, useMemo, useState } from "react";
 import Markdown from "react-markdown";
 import { useTranslation } from "@/i18n";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
@@ -9,7 +8,7 @@ import { isPlainParagraph } from "@/lib/markdown";
 import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { carriedDirections } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
-import { replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
+import { replyMathReady, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
@@ -45,7 +44,7 @@ const MarkdownText = memo(function MarkdownText({ text, elements, fallback, forc
   }
   return (
     <Markdown
-      remarkPlugins={replyRemarkPlugins}
+      remarkPlugins={replyRemarkPlugins()}
       rehypePlugins={rehypePlugins}
       remarkRehypeOptions={remarkRehypeOptions}
       components={elements}
@@ -134,6 +133,8 @@ export const MessageContent = memo(function MessageContent({
   copiedCodeId,
   onCopyCode,
 }: MessageContentProps) {
+  // At once in the workspace, which waited for it already.
+  use(replyMathReady);
   const copy = useMemo(() => ({ copiedCodeId, onCopyCode }), [copiedCodeId, onCopyCode]);
   const elements = fromModel ? modelMarkdownElements : markdownElements;
   const fallback = useTranslation().isRTL ? "rtl" : "ltr";

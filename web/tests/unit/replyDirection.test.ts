@@ -1,11 +1,11 @@
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import Markdown from "react-markdown";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
 import { carriedDirections, lineDirection } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
-import { replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
+import { replyMathReady, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
 
 describe("the majority rule", () => {
@@ -64,8 +64,10 @@ describe("math delimiters", () => {
 // The reply pipeline on its own: where each block's dir lands.
 const html = (markdown: string, fallback: Direction = "ltr", force?: Direction) =>
   renderToStaticMarkup(
-    createElement(Markdown, { remarkPlugins: replyRemarkPlugins, rehypePlugins: replyRehypePlugins(fallback, force) }, dollarMath(markdown)),
+    createElement(Markdown, { remarkPlugins: replyRemarkPlugins(), rehypePlugins: replyRehypePlugins(fallback, force) }, dollarMath(markdown)),
   );
+
+beforeAll(() => replyMathReady);
 
 describe("the direction pass", () => {
   it.each<[string, string, Direction, string[]]>([
