@@ -23,14 +23,28 @@ export function lastLineDirection(markdown: string): Direction | null {
   return last;
 }
 
+/** The directions carried through a list of blocks (see carriedDirections). */
+export interface Carried {
+  blocks: readonly string[];
+  fallback: Direction;
+  /** For each block, the direction the blocks before it carry into it; last, what all of them carry on. */
+  carried: readonly Direction[];
+}
+
 /**
  * For each block, the direction the blocks before it carry into it (`fallback` before any),
- * and last what all of them carry into the block after them.
+ * and last what all of them carry into the block after them. Worked out only for the blocks
+ * added since `before` when the list only grew: a streaming reply's blocks settle one by one.
  */
-export function carriedDirections(blocks: readonly string[], fallback: Direction): Direction[] {
-  const carried = [fallback];
-  for (const block of blocks) carried.push(lastLineDirection(block) ?? carried[carried.length - 1]);
-  return carried;
+export function carriedDirections(blocks: readonly string[], fallback: Direction, before: Carried | null = null): Carried {
+  const reuse =
+    before !== null &&
+    before.fallback === fallback &&
+    before.blocks.length <= blocks.length &&
+    before.blocks.every((block, i) => block === blocks[i]);
+  const carried = reuse ? before.carried.slice() : [fallback];
+  for (let i = carried.length - 1; i < blocks.length; i++) carried.push(lastLineDirection(blocks[i]) ?? carried[i]);
+  return { blocks, fallback, carried };
 }
 
 /**

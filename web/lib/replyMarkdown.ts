@@ -15,16 +15,20 @@ export const replyMathReady: Promise<MathModule> = import("./replyMath").then((l
 // Arabic words inside a formula are drawn, not warned about.
 const katexOptions = { strict: "ignore" as const };
 
-let remarkPlugins: PluggableList = [remarkGfm];
+const withoutMath: PluggableList = [remarkGfm];
+let withMath: PluggableList | null = null;
 
-/** The remark plugins: the GitHub extensions, and math once KaTeX is here. */
-export function replyRemarkPlugins(): PluggableList {
-  if (math && remarkPlugins.length === 1) remarkPlugins = [remarkGfm, math.remarkMath];
-  return remarkPlugins;
+/** The remark plugins: the GitHub extensions, and the math syntax for a text with formulas once KaTeX is here. */
+export function replyRemarkPlugins(hasMath = true): PluggableList {
+  if (!hasMath || math === null) return withoutMath;
+  return (withMath ??= [remarkGfm, math.remarkMath]);
 }
 
-/** The rehype plugins for a document whose blocks fall back to `fallback`, or all read `force`. */
-export function replyRehypePlugins(fallback: Direction, force?: Direction): PluggableList {
+/**
+ * The rehype plugins for a document whose blocks fall back to `fallback`, or all read `force`;
+ * KaTeX's passes for a text with formulas.
+ */
+export function replyRehypePlugins(fallback: Direction, force?: Direction, hasMath = true): PluggableList {
   const direction: PluggableList = [[rehypeDirection, { fallback, force }]];
-  return math ? [wrapMath, [math.rehypeKatex, katexOptions], showBrokenMath, ...direction] : direction;
+  return hasMath && math ? [wrapMath, [math.rehypeKatex, katexOptions], showBrokenMath, ...direction] : direction;
 }

@@ -6,7 +6,7 @@ import { useTranslation } from "@/i18n";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
 import { isPlainParagraph } from "@/lib/markdown";
 import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
-import { carriedDirections } from "@/lib/markdownDirection";
+import { carriedDirections, type Carried } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
 import { replyMathReady, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
@@ -37,19 +37,22 @@ interface TextProps {
  * without parsing them.
  */
 const MarkdownText = memo(function MarkdownText({ text, elements, fallback, force }: TextProps) {
-  const rehypePlugins = useMemo(() => replyRehypePlugins(fallback, force), [fallback, force]);
+  const source = dollarMath(text);
+  // Most blocks hold no formula: they are parsed without the math syntax and KaTeX's passes.
+  const math = source.includes("$");
+  const rehypePlugins = useMemo(() => replyRehypePlugins(fallback, force, math), [fallback, force, math]);
   if (isPlainParagraph(text) && isolatedRuns(text).length === 0) {
     const Paragraph = elements.p!;
     return <Paragraph dir={force ?? majorityDirection(proseLetters(text)) ?? fallback}>{text}</Paragraph>;
   }
   return (
     <Markdown
-      remarkPlugins={replyRemarkPlugins()}
+      remarkPlugins={replyRemarkPlugins(math)}
       rehypePlugins={rehypePlugins}
       remarkRehypeOptions={remarkRehypeOptions}
       components={elements}
     >
-      {dollarMath(text)}
+      {source}
     </Markdown>
   );
 });
@@ -98,8 +101,10 @@ function useGrowingBlocks(content: string): GrowingBlocks {
  */
 function StreamingBlocks({ content, elements, fallback, force }: { content: string } & Omit<TextProps, "text">) {
   const { settled, last } = useGrowingBlocks(content);
-  // Worked out again only when a block settles: the last block carries nothing onwards yet.
-  const carried = useMemo(() => carriedDirections(settled, fallback), [settled, fallback]);
+  // Worked out again only when a block settles, and then for that block alone: the last block
+  // carries nothing onwards yet. (A cache of a pure function of the blocks, as the cut is.)
+  const [cache] = useState<{ carried: Carried | null }>(() => ({ carried: null }));
+  const { carried } = useMemo(() => (cache.carried = carriedDirections(settled, fallback, cache.carried)), [cache, settled, fallback]);
   const runs = [];
   for (let start = 0; start <= settled.length; start += RUN) {
     const end = start + RUN;

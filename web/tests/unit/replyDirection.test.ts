@@ -111,7 +111,14 @@ describe("the direction pass", () => {
 describe("the direction a streaming reply carries into its next block", () => {
   it("is that of the last line with a majority, outside code, math and link addresses", () => {
     const blocks = ["مرحبا", "- one\n- اثنان", "```\nEnglish code\n```", "See [الرابط](https://example.com/very/long/english/path)", "$x$"];
-    expect(carriedDirections(blocks, "ltr")).toEqual(["ltr", "rtl", "rtl", "rtl", "rtl", "rtl"]);
-    expect(carriedDirections(["`only code`"], "rtl")).toEqual(["rtl", "rtl"]);
+    expect(carriedDirections(blocks, "ltr").carried).toEqual(["ltr", "rtl", "rtl", "rtl", "rtl", "rtl"]);
+    expect(carriedDirections(["`only code`"], "rtl").carried).toEqual(["rtl", "rtl"]);
+  });
+
+  it("is worked out again from the start when the blocks before did not only grow", () => {
+    const before = carriedDirections(["hello", "`x`"], "rtl");
+    expect(carriedDirections(["hello", "`x`", "مرحبا", "1"], "rtl", before).carried).toEqual(["rtl", "ltr", "ltr", "rtl", "rtl"]);
+    expect(carriedDirections(["مرحبا", "`x`"], "rtl", before).carried).toEqual(["rtl", "rtl", "rtl"]);
+    expect(carriedDirections(["hello", "`x`"], "ltr", before).carried).toEqual(["ltr", "ltr", "ltr"]);
   });
 });
