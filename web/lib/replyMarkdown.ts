@@ -8,9 +8,21 @@ import type { Direction } from "./textDirection";
 
 type MathModule = typeof import("./replyMath");
 let math: MathModule | null = null;
+let loading: Promise<MathModule> | null = null;
 
-/** Resolves once KaTeX is here; the workspace waits for it before it draws (React's `use`). */
-export const replyMathReady: Promise<MathModule> = import("./replyMath").then((loaded) => (math = loaded));
+/**
+ * Loads KaTeX once, when first asked (by the signed-in workspace as it first draws, not when
+ * it is fetched ahead on the sign-in page); the same promise each time, for React's `use`.
+ */
+export function loadReplyMath(): Promise<MathModule> {
+  if (loading === null) {
+    loading = import("./replyMath").then((loaded) => (math = loaded));
+    // KaTeX's copy handler makes a copied selection that holds a formula give its TeX source;
+    // it listens on the document, which tests outside a browser do not have.
+    if (typeof document !== "undefined") void import("katex/contrib/copy-tex");
+  }
+  return loading;
+}
 
 // Arabic words inside a formula are drawn, not warned about.
 const katexOptions = { strict: "ignore" as const };

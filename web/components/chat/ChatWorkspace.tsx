@@ -5,7 +5,7 @@ import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { refreshModelConnection } from "@/lib/connection";
-import { replyMathReady } from "@/lib/replyMarkdown";
+import { loadReplyMath } from "@/lib/replyMarkdown";
 import { startHistorySync } from "@/lib/historySync";
 import { useAppStore } from "@/store";
 import { ChatHeader } from "./ChatHeader";
@@ -19,7 +19,7 @@ import { ToastStack } from "./ToastStack";
  */
 export default function ChatWorkspace() {
   // Replies draw their math from the first frame: the workspace shows once KaTeX is here.
-  use(replyMathReady);
+  use(loadReplyMath());
   // The saved connection decides between real and placeholder replies from the first message
   // on; in connected mode, the saved conversations come back and every change is kept. Asked
   // before the workspace is first painted rather than after, so that the host answers meanwhile.

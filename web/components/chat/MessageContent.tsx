@@ -8,14 +8,11 @@ import { isPlainParagraph } from "@/lib/markdown";
 import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { carriedDirections, type Carried } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
-import { replyMathReady, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
+import { loadReplyMath, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
 import { markdownElements, modelMarkdownElements } from "./markdownElements";
-
-// Copying a selection that holds a formula gives its TeX source (the module listens on the document).
-if (typeof document !== "undefined") void import("katex/contrib/copy-tex");
 
 // The footnotes' heading is shown, not kept for screen readers only.
 const remarkRehypeOptions = { footnoteLabelProperties: {} };
@@ -139,7 +136,7 @@ export const MessageContent = memo(function MessageContent({
   onCopyCode,
 }: MessageContentProps) {
   // At once in the workspace, which waited for it already.
-  use(replyMathReady);
+  use(loadReplyMath());
   const copy = useMemo(() => ({ copiedCodeId, onCopyCode }), [copiedCodeId, onCopyCode]);
   const elements = fromModel ? modelMarkdownElements : markdownElements;
   const fallback = useTranslation().isRTL ? "rtl" : "ltr";

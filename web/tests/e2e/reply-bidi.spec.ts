@@ -1,9 +1,10 @@
 // A reply reads block by block in the direction it was written in, in either interface
 // language: measured where the glyphs are drawn, not only which attributes are set.
-import type { Locator } from "@playwright/test";
-import { expect } from "./fixtures";
+import type { Locator, Page } from "@playwright/test";
+import { expect, test } from "./fixtures";
 import { drawn } from "./support/glyphs";
 import { conversationWith, inBothLanguages } from "./support/languageCases";
+import { signInThroughStore } from "./support/signedIn";
 
 const reply = (view: { rows: Locator }) => view.rows.last().getByTestId("message-bubble");
 
@@ -183,3 +184,20 @@ inBothLanguages("reply direction", [
     },
   },
 ]);
+
+/** Whether the page's style sheets hold KaTeX's. */
+const katexStyles = (page: Page) =>
+  page.evaluate(() => [...document.styleSheets].some((sheet) => [...sheet.cssRules].some((rule) => rule.cssText.includes("KaTeX_Main"))));
+
+test("KaTeX's styles and fonts load after sign-in, neither on the fresh start nor on the sign-in page", async ({ page, store }) => {
+  const requested: string[] = [];
+  page.on("request", (request) => requested.push(request.url()));
+  await page.goto("/");
+  await expect(page).toHaveURL(/\/auth/);
+  // The sign-in page fetches the workspace ahead while it is idle: all of that has arrived.
+  await page.waitForLoadState("networkidle");
+  expect(await katexStyles(page)).toBe(false);
+  expect(requested.filter((url) => /katex/i.test(url))).toEqual([]);
+  await signInThroughStore(page, store);
+  expect(await katexStyles(page), "the workspace shows once KaTeX is here").toBe(true);
+});

@@ -5,7 +5,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
 import { carriedDirections, lineDirection } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
-import { replyMathReady, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
+import { loadReplyMath, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
 
 describe("the majority rule", () => {
@@ -67,7 +67,7 @@ const html = (markdown: string, fallback: Direction = "ltr", force?: Direction) 
     createElement(Markdown, { remarkPlugins: replyRemarkPlugins(), rehypePlugins: replyRehypePlugins(fallback, force) }, dollarMath(markdown)),
   );
 
-beforeAll(() => replyMathReady);
+beforeAll(() => loadReplyMath());
 
 describe("the direction pass", () => {
   it.each<[string, string, Direction, string[]]>([
