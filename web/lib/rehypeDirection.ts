@@ -3,7 +3,7 @@
 // blocks together (a table of mostly Arabic cells lays out its columns from the right). Code,
 // math and the runs that read left to right anyway are isolated and do not count.
 import type { Element, ElementContent, Root, RootContent, Text } from "hast";
-import { isolatedRuns, proseLetters } from "./isolatedRuns";
+import { isolatedRuns, proseLetters, type Run } from "./isolatedRuns";
 import { MATH_CLASS } from "./rehypeMath";
 import { addLetters, majorityDirection, NO_LETTERS, type Direction, type Letters } from "./textDirection";
 
@@ -23,6 +23,7 @@ export interface DirectionOptions {
 const TEXT_BLOCKS = new Set(["p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "td", "th", "dt", "dd"]);
 // Blocks that read as the blocks inside them do.
 const GROUPS = new Set(["ul", "ol", "blockquote", "table"]);
+const LISTS = new Set(["ul", "ol"]);
 // Elements whose text is not prose: always left to right, counted for nothing.
 const LEFT_TO_RIGHT = new Set(["code", "pre"]);
 
@@ -38,8 +39,7 @@ interface Block {
 }
 
 // The isolated runs of a text node become <bdi dir="ltr"> around them.
-function isolate(text: Text): ElementContent[] | null {
-  const runs = isolatedRuns(text.value);
+function isolate(text: Text, runs: readonly Run[]): ElementContent[] | null {
   if (runs.length === 0) return null;
   const parts: ElementContent[] = [];
   let from = 0;
@@ -54,8 +54,7 @@ function isolate(text: Text): ElementContent[] | null {
 
 /**
  * Walks `node`'s children: isolates what reads left to right, records the blocks, and returns
- * the letters that count for the block around them. A nested list is a block of its own and
- * does not count for the item that holds it.
+ * the letters that count for the block around them.
  */
 function walk(node: Root | Element, blocks: Block[]): Letters {
   let letters = NO_LETTERS;
@@ -63,21 +62,26 @@ function walk(node: Root | Element, blocks: Block[]): Letters {
   for (let i = 0; i < children.length; i++) {
     const child = children[i];
     if (child.type === "text") {
-      letters = addLetters(letters, proseLetters(child.value));
-      const parts = node.type === "element" && node.tagName === "a" ? null : isolate(child);
+      const runs = isolatedRuns(child.value);
+      letters = addLetters(letters, proseLetters(child.value, runs));
+      const parts = isolate(child, runs);
       if (parts) {
         children.splice(i, 1, ...parts);
         i += parts.length - 1;
       }
     } else if (child.type === "element") {
-      letters = addLetters(letters, element(child, blocks));
+      const own = element(child, blocks);
+      // A list inside an item is a block of its own: its letters are not the item's.
+      if (!(node.type === "element" && node.tagName === "li" && LISTS.has(child.tagName))) letters = addLetters(letters, own);
     }
   }
   return letters;
 }
 
 function element(node: Element, blocks: Block[]): Letters {
-  if (LEFT_TO_RIGHT.has(node.tagName) || isMath(node)) {
+  // Code, math, and a link whose text is an address read left to right; a link with words
+  // counts them.
+  if (LEFT_TO_RIGHT.has(node.tagName) || isMath(node) || (node.tagName === "a" && isAddress(textOf(node)))) {
     node.properties.dir = "ltr";
     return NO_LETTERS;
   }
@@ -87,13 +91,12 @@ function element(node: Element, blocks: Block[]): Letters {
   if (block) blocks.push(block);
   const letters = walk(node, blocks);
   if (block) block.direction = majorityDirection(letters);
-  // A link whose text is an address reads left to right; one with words counts them.
-  if (node.tagName === "a" && isolatedRuns(textOf(node)).length > 0) {
-    node.properties.dir = "ltr";
-    return NO_LETTERS;
-  }
-  const nested = node.tagName === "ul" || node.tagName === "ol";
-  return nested ? NO_LETTERS : letters;
+  return letters;
+}
+
+function isAddress(text: string): boolean {
+  const runs = isolatedRuns(text);
+  return runs.length === 1 && runs[0].start === 0 && runs[0].end >= text.trimEnd().length;
 }
 
 const textOf = (node: Element): string =>

@@ -10,18 +10,54 @@ type MathModule = typeof import("./replyMath");
 let math: MathModule | null = null;
 let loading: Promise<MathModule> | null = null;
 
+const waiting = new Set<() => void>();
+
 /**
  * Loads KaTeX once, when first asked (by the signed-in workspace as it first draws, not when
- * it is fetched ahead on the sign-in page); the same promise each time, for React's `use`.
+ * it is fetched ahead on the sign-in page). Replies drawn before it is here show their
+ * formulas as written, and are drawn again once it is (see subscribeReplyMath).
  */
 export function loadReplyMath(): Promise<MathModule> {
   if (loading === null) {
-    loading = import("./replyMath").then((loaded) => (math = loaded));
+    const styled = typeof document === "undefined" ? null : linkKatexStyles();
+    loading = import("./replyMath").then(async (loaded) => {
+      await styled;
+      math = loaded;
+      for (const listener of waiting) listener();
+      return loaded;
+    });
     // KaTeX's copy handler makes a copied selection that holds a formula give its TeX source;
     // it listens on the document, which tests outside a browser do not have.
-    if (typeof document !== "undefined") void import("katex/contrib/copy-tex");
+    if (styled) void import("katex/contrib/copy-tex");
   }
   return loading;
+}
+
+const KATEX_STYLES = "/katex/katex.min.css";
+
+/**
+ * Links KaTeX's style sheet, which the build copies from the npm package with its fonts (see
+ * scripts/katex-assets.mjs); settles once it has loaded or failed: without it a formula is
+ * still drawn, only plainer.
+ */
+function linkKatexStyles(): Promise<void> {
+  return new Promise((settle) => {
+    const link = document.createElement("link");
+    link.rel = "stylesheet";
+    link.href = KATEX_STYLES;
+    link.onload = link.onerror = () => settle();
+    document.head.append(link);
+  });
+}
+
+/** Whether KaTeX is here. */
+export const replyMathLoaded = (): boolean => math !== null;
+
+/** Calls `listener` once KaTeX is here, asking for it first; returns the way to stop listening. */
+export function subscribeReplyMath(listener: () => void): () => void {
+  waiting.add(listener);
+  void loadReplyMath();
+  return () => waiting.delete(listener);
 }
 
 // Arabic words inside a formula are drawn, not warned about.

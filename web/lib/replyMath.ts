@@ -1,6 +1,5 @@
-// KaTeX with its styles and fonts, and the Markdown math syntax: a part of its own, which the
-// workspace requests once it is itself loading, so the first page's list of files stays as it is.
-import "katex/dist/katex.min.css";
+// KaTeX and the Markdown math syntax: a part of its own, which the signed-in workspace asks for
+// when it first draws, so the first documents and their scripts stay as they are.
 import rehypeKatex from "rehype-katex";
 import remarkMath from "remark-math";
 

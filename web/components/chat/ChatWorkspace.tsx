@@ -1,6 +1,6 @@
 "use client";
 
-import { use, useLayoutEffect } from "react";
+import { useEffect, useLayoutEffect } from "react";
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
@@ -18,12 +18,13 @@ import { ToastStack } from "./ToastStack";
  * sign-in (see loadWorkspace), so whatever only a signed-in user needs is imported here.
  */
 export default function ChatWorkspace() {
-  // Replies draw their math from the first frame: the workspace shows once KaTeX is here.
-  use(loadReplyMath());
   // The saved connection decides between real and placeholder replies from the first message
   // on; in connected mode, the saved conversations come back and every change is kept. Asked
   // before the workspace is first painted rather than after, so that the host answers meanwhile.
   useLayoutEffect(() => startHistorySync(refreshModelConnection()), []);
+  // KaTeX and its styles are asked for once the workspace first draws, after sign-in (never on
+  // the sign-in page), so that they are here before the first reply with a formula.
+  useEffect(() => void loadReplyMath(), []);
   const isSettingsOpen = useAppStore((state) => state.isSettingsOpen);
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
   const narrow = useIsNarrow();

@@ -1,6 +1,6 @@
 "use client";
 
-import { memo, use, useMemo, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import Markdown from "react-markdown";
 import { useTranslation } from "@/i18n";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
@@ -8,7 +8,8 @@ import { isPlainParagraph } from "@/lib/markdown";
 import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { carriedDirections, type Carried } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
-import { loadReplyMath, replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
+import { useReplyMath } from "@/hooks/useReplyMath";
+import { replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
@@ -26,6 +27,8 @@ interface TextProps {
   fallback: Direction;
   /** The user's choice for the whole message. */
   force?: Direction;
+  /** Whether KaTeX is here: until it is, formulas show as written. */
+  math: boolean;
 }
 
 /**
@@ -33,10 +36,10 @@ interface TextProps {
  * words (a reply's first piece, often) are drawn as the paragraph Markdown makes of them,
  * without parsing them.
  */
-const MarkdownText = memo(function MarkdownText({ text, elements, fallback, force }: TextProps) {
+const MarkdownText = memo(function MarkdownText({ text, elements, fallback, force, math: mathReady }: TextProps) {
   const source = dollarMath(text);
   // Most blocks hold no formula: they are parsed without the math syntax and KaTeX's passes.
-  const math = source.includes("$");
+  const math = mathReady && source.includes("$");
   const rehypePlugins = useMemo(() => replyRehypePlugins(fallback, force, math), [fallback, force, math]);
   if (isPlainParagraph(text) && isolatedRuns(text).length === 0) {
     const Paragraph = elements.p!;
@@ -66,18 +69,18 @@ interface RunProps {
   carried: readonly Direction[];
   elements: Elements;
   force?: Direction;
+  math: boolean;
 }
 
 /** A run of blocks, each drawn again only when its own text or direction changes. */
 const BlockRun = memo(
-  function BlockRun({ blocks, carried, elements, force }: RunProps) {
-    return blocks.map((block, index) => (
-      <MarkdownText key={index} text={block} elements={elements} fallback={carried[index]} force={force} />
-    ));
+  function BlockRun({ blocks, carried, ...rest }: RunProps) {
+    return blocks.map((block, index) => <MarkdownText key={index} text={block} fallback={carried[index]} {...rest} />);
   },
   (before, after) =>
     before.elements === after.elements &&
     before.force === after.force &&
+    before.math === after.math &&
     sameBlocks(before.blocks, after.blocks) &&
     sameBlocks(before.carried, after.carried),
 );
@@ -96,7 +99,7 @@ function useGrowingBlocks(content: string): GrowingBlocks {
  * last block keeps its place when it is finished and the next one begins, so it is not drawn
  * anew from nothing.
  */
-function StreamingBlocks({ content, elements, fallback, force }: { content: string } & Omit<TextProps, "text">) {
+function StreamingBlocks({ content, elements, fallback, force, math }: { content: string } & Omit<TextProps, "text">) {
   const { settled, last } = useGrowingBlocks(content);
   // Worked out again only when a block settles, and then for that block alone: the last block
   // carries nothing onwards yet. (A cache of a pure function of the blocks, as the cut is.)
@@ -107,7 +110,14 @@ function StreamingBlocks({ content, elements, fallback, force }: { content: stri
     const end = start + RUN;
     const blocks = end <= settled.length ? settled.slice(start, end) : [...settled.slice(start), last];
     runs.push(
-      <BlockRun key={start} blocks={blocks} carried={carried.slice(start, start + blocks.length)} elements={elements} force={force} />,
+      <BlockRun
+        key={start}
+        blocks={blocks}
+        carried={carried.slice(start, start + blocks.length)}
+        elements={elements}
+        force={force}
+        math={math}
+      />,
     );
   }
   return runs;
@@ -135,11 +145,10 @@ export const MessageContent = memo(function MessageContent({
   copiedCodeId,
   onCopyCode,
 }: MessageContentProps) {
-  // At once in the workspace, which waited for it already.
-  use(loadReplyMath());
   const copy = useMemo(() => ({ copiedCodeId, onCopyCode }), [copiedCodeId, onCopyCode]);
   const elements = fromModel ? modelMarkdownElements : markdownElements;
   const fallback = useTranslation().isRTL ? "rtl" : "ltr";
+  const math = useReplyMath();
   // While it streams, block by block, so that each new piece draws only the last block again;
   // once it has ended, as one document, so that footnotes and link references find each other
   // across blocks.
@@ -147,9 +156,9 @@ export const MessageContent = memo(function MessageContent({
     <CodeCopyContext value={copy}>
       <div className={cn("prose", isStreaming && "streaming-cursor")}>
         {isStreaming ? (
-          <StreamingBlocks content={content} elements={elements} fallback={fallback} force={direction} />
+          <StreamingBlocks content={content} elements={elements} fallback={fallback} force={direction} math={math} />
         ) : (
-          <MarkdownText text={content} elements={elements} fallback={fallback} force={direction} />
+          <MarkdownText text={content} elements={elements} fallback={fallback} force={direction} math={math} />
         )}
       </div>
     </CodeCopyContext>

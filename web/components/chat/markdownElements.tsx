@@ -1,7 +1,7 @@
 // How each Markdown element of a message is drawn; elements not listed keep the page's base
 // styles (headings at the size and weight of the text around them, images within the width).
 import { Image as ImageIcon } from "lucide-react";
-import type { ComponentProps, MouseEvent } from "react";
+import { createElement, type ComponentProps, type MouseEvent } from "react";
 import type { Components, ExtraProps } from "react-markdown";
 import { blockCode, codeLanguage } from "@/lib/markdown";
 import { prefersReducedMotion } from "@/lib/motion";
@@ -46,14 +46,16 @@ function Code({ node: _node, className, children, dir }: Props<"code">) {
   return <CodeBlock language={language} code={blockCode(String(children ?? ""))} />;
 }
 
+/** A block drawn with `className`, keeping only its text and its direction. */
+const block =
+  <Tag extends "p" | "blockquote" | "th" | "td" | "pre">(Tag: Tag, className: string) =>
+  ({ children, dir }: Props<Tag>) =>
+    createElement(Tag, { dir, className }, children);
+
 export const markdownElements: Components = {
   // Every block carries the direction of its own text (`dir`, from the direction pass), and
   // its alignment and its markers' side follow it.
-  p: ({ children, dir }) => (
-    <p dir={dir} className="mb-2 text-sm leading-relaxed last:mb-0">
-      {children}
-    </p>
-  ),
+  p: block("p", "mb-2 text-sm leading-relaxed last:mb-0"),
   ul: ({ node: _node, className, ...rest }) => (
     <ul {...rest} className={cn("list-inside list-disc space-y-1 text-sm", className)} />
   ),
@@ -61,11 +63,7 @@ export const markdownElements: Components = {
   ol: ({ node: _node, className, ...rest }) => (
     <ol {...rest} className={cn("list-inside list-decimal space-y-1 text-sm", className)} />
   ),
-  blockquote: ({ children, dir }) => (
-    <blockquote dir={dir} className="my-2 border-s-2 border-brand-secondary ps-3 text-sm text-muted-foreground italic">
-      {children}
-    </blockquote>
-  ),
+  blockquote: block("blockquote", "my-2 border-s-2 border-brand-secondary ps-3 text-sm text-muted-foreground italic"),
   // A table reads as most of its cells do: a mostly Arabic one has its first column on the right.
   table: ({ children, dir }) => (
     <div dir={dir} className="my-3 overflow-x-auto rounded-lg border border-border">
@@ -74,22 +72,10 @@ export const markdownElements: Components = {
   ),
   // Every reply's cells read alike, whatever markers their text has: at the start of their own
   // direction. The markers' style is dropped for that.
-  th: ({ children, dir }) => (
-    <th dir={dir} className="border-b border-border bg-surface-secondary px-3 py-2 text-start font-semibold">
-      {children}
-    </th>
-  ),
-  td: ({ children, dir }) => (
-    <td dir={dir} className="border-b border-border px-3 py-2 text-start">
-      {children}
-    </td>
-  ),
+  th: block("th", "border-b border-border bg-surface-secondary px-3 py-2 text-start font-semibold"),
+  td: block("td", "border-b border-border px-3 py-2 text-start"),
   hr: () => <hr className="my-4 border-border" />,
-  pre: ({ children, dir }) => (
-    <pre dir={dir} className="[&>code]:bg-transparent">
-      {children}
-    </pre>
-  ),
+  pre: block("pre", "[&>code]:bg-transparent"),
   a: Link,
   code: Code,
 };

@@ -29,8 +29,6 @@ export function buildHarness(): Promise<string> {
       build: {
         outDir,
         emptyOutDir: true,
-        // As the site's build: fonts stay files, since the policy admits no data: fonts.
-        assetsInlineLimit: 0,
         rollupOptions: {
           input: path.join(webDir, "tests/harness/message-content.tsx"),
           output: { entryFileNames: "harness.js", chunkFileNames: "chunks/[name]-[hash].js" },
@@ -41,9 +39,6 @@ export function buildHarness(): Promise<string> {
   })();
   return built;
 }
-
-// KaTeX's style sheet and fonts come with the harness's scripts.
-const TYPES: Record<string, string> = { ".css": "text/css", ".woff2": "font/woff2", ".woff": "font/woff", ".ttf": "font/ttf" };
 
 /** Opens the harness in the page, with the built site's style sheet and security policy. */
 export async function openHarness(page: Page): Promise<void> {
@@ -61,7 +56,7 @@ export async function openHarness(page: Page): Promise<void> {
     if (file === "") {
       await route.fulfill({ contentType: "text/html", headers: { "content-security-policy": policy }, body: html });
     } else {
-      await route.fulfill({ contentType: TYPES[path.extname(file)] ?? "text/javascript", body: await readFile(path.join(outDir, file)) });
+      await route.fulfill({ contentType: "text/javascript", body: await readFile(path.join(outDir, file)) });
     }
   });
   await page.goto(HARNESS_PATH);

@@ -87,6 +87,12 @@ describe("the direction pass", () => {
       ['<table dir="rtl">', '<td dir="ltr">React</td>', '<td dir="rtl">مكتبة</td>'],
     ],
     ["code and math read left to right", "قبل\n\n```js\nlet x = 1;\n```\n\nالمساحة $a^2$", "ltr", ['<pre dir="ltr">', '<span class="reply-math" dir="ltr"><span class="katex">']],
+    [
+      "a quote reads as its blocks, a list in it too; a link with words counts them",
+      "> - أولا\n> - ثانيا\n\nاقرأ [الإصدار v2 الجديد](https://example.com/v2)",
+      "ltr",
+      ['<blockquote dir="rtl">', '<ul dir="rtl">', '<p dir="rtl">اقرأ <a href="https://example.com/v2">الإصدار <bdi dir="ltr">v2</bdi> الجديد</a></p>'],
+    ],
     ["isolated runs", "ثبّت الإصدار 2.50.1 ثم زر https://example.com.", "ltr", ['<bdi dir="ltr">2.50.1</bdi>', '<a href="https://example.com" dir="ltr">https://example.com</a>.']],
   ])("%s", (_, markdown, fallback, expected) => {
     const drawn = html(markdown, fallback);
