@@ -270,12 +270,13 @@ export const useAppStore = create<AppState>()((set, get) => {
         ),
       ),
 
-    setMessageDirection: (conversationId, messageId, direction) =>
+    setMessageDirection: (conversationId, messageId, direction) => {
       setConversations((list) =>
         replaceConversation(list, conversationId, (c) =>
           withMessage(c, messageId, ({ direction: _before, ...m }) => (direction === "auto" ? m : { ...m, direction })),
         ),
-      ),
+      );
+    },
 
     deleteMessage: (conversationId, messageId) =>
       setConversations((list) =>

@@ -2,13 +2,13 @@
 
 import { memo, useMemo, useState } from "react";
 import Markdown from "react-markdown";
+import { useReplyMath } from "@/hooks/useReplyMath";
 import { useTranslation } from "@/i18n";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
 import { isPlainParagraph } from "@/lib/markdown";
 import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { carriedDirections, type Carried } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
-import { useReplyMath } from "@/hooks/useReplyMath";
 import { replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";

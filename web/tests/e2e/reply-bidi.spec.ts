@@ -136,11 +136,17 @@ inBothLanguages("reply direction", [
       const id = await conversationWith(store, "q", "Hello world.\n\nمرحبا بالعالم.");
       const bubble = reply(view);
       const [english, arabic] = [bubble.locator("p").first(), bubble.locator("p").last()];
+      const open = async () => (await view.action(view.rows.last(), t.textDirection)).click();
       const choose = async (label: string) => {
-        await (await view.action(view.rows.last(), t.textDirection)).click();
+        await open();
         await view.page.getByRole("menuitemradio", { name: label }).click();
       };
-      await choose(t.directionRtl);
+      // By keyboard: the menu opens on Auto, the next item is Right to left.
+      await open();
+      await expect(view.page.getByRole("menuitemradio", { name: t.directionAuto })).toBeFocused();
+      await view.page.keyboard.press("ArrowDown");
+      await view.page.keyboard.press("Enter");
+      await expect(view.page.getByRole("menu")).toHaveCount(0);
       // Right to left, the English sentence's full stop goes to its left end; the Arabic one keeps its own.
       await expect.poll(async () => (await drawn(english, "world.")).last < (await drawn(english, "Hello")).first).toBe(true);
       const messages = (await store.read("conversations")).find((c) => c.id === id)!.messages;
@@ -155,6 +161,17 @@ inBothLanguages("reply direction", [
       await expect(arabic).toHaveAttribute("dir", "rtl");
       const restored = (await store.read("conversations")).find((c) => c.id === id)!.messages[1];
       expect(restored).not.toHaveProperty("direction");
+    },
+  },
+  {
+    name: "a sidebar title reads in the direction of most of its letters, not of its first",
+    async run({ store, chat }) {
+      await conversationWith(store, "React مكتبة رائعة؟");
+      const title = chat.rowTitles.first();
+      await expect(title).toHaveText("React مكتبة رائعة؟");
+      await rightOf(drawn(title, "React"), drawn(title, "مكتبة"));
+      const mark = await drawn(title, "رائعة؟");
+      expect(mark.last, "the question mark ends the title on the left").toBeLessThan(mark.first);
     },
   },
   {
@@ -199,5 +216,23 @@ test("KaTeX's styles and fonts load after sign-in, neither on the fresh start no
   expect(await katexStyles(page)).toBe(false);
   expect(requested.filter((url) => /katex/i.test(url))).toEqual([]);
   await signInThroughStore(page, store);
-  expect(await katexStyles(page), "the workspace shows once KaTeX is here").toBe(true);
+  // Asked for as the workspace first draws.
+  await expect.poll(() => katexStyles(page)).toBe(true);
+});
+
+test("a reply drawn before KaTeX is here shows its formula as written, then drawn once it is", async ({ page, store }) => {
+  let release = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route("**/katex/katex.min.css", async (route) => {
+    await held;
+    await route.continue();
+  });
+  await page.goto("/auth");
+  await signInThroughStore(page, store);
+  await conversationWith(store, "q", "المساحة $a^2$ تقريبا");
+  const bubble = page.getByTestId("message-bubble").last();
+  await expect(bubble).toHaveText("المساحة $a^2$ تقريبا");
+  release();
+  await expect(bubble.locator(".katex")).toBeVisible();
+  await expect(bubble).not.toContainText("$");
 });

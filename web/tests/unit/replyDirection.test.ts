@@ -93,6 +93,7 @@ describe("the direction pass", () => {
       "ltr",
       ['<blockquote dir="rtl">', '<ul dir="rtl">', '<p dir="rtl">اقرأ <a href="https://example.com/v2">الإصدار <bdi dir="ltr">v2</bdi> الجديد</a></p>'],
     ],
+    ["a footnote reads in its own direction", "Text[^1]\n\n[^1]: ملاحظة عربية", "ltr", ['<li id="user-content-fn-1" dir="rtl">']],
     ["isolated runs", "ثبّت الإصدار 2.50.1 ثم زر https://example.com.", "ltr", ['<bdi dir="ltr">2.50.1</bdi>', '<a href="https://example.com" dir="ltr">https://example.com</a>.']],
   ])("%s", (_, markdown, fallback, expected) => {
     const drawn = html(markdown, fallback);
