@@ -4,7 +4,7 @@
 // math and the runs that read left to right anyway are isolated and do not count.
 import type { Element, ElementContent, Root, RootContent, Text } from "hast";
 import { isolatedRuns, proseLetters, type Run } from "./isolatedRuns";
-import { MATH_CLASS } from "./rehypeMath";
+import { MATH_CLASS, textOf } from "./rehypeMath";
 import { addLetters, majorityDirection, NO_LETTERS, type Direction, type Letters } from "./textDirection";
 
 export interface DirectionOptions {
@@ -99,8 +99,6 @@ function isAddress(text: string): boolean {
   return runs.length === 1 && runs[0].start === 0 && runs[0].end >= text.trimEnd().length;
 }
 
-const textOf = (node: Element): string =>
-  node.children.map((child) => (child.type === "text" ? child.value : child.type === "element" ? textOf(child) : "")).join("");
 
 /**
  * The rehype plugin: sets `dir` on every block. A block without a majority (a tie, or only

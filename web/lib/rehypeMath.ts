@@ -17,7 +17,8 @@ function eachElement(node: Root | Element, visit: (element: Element, parent: Roo
   });
 }
 
-const textOf = (node: ElementContent): string =>
+/** The text of a node and all below it. */
+export const textOf = (node: ElementContent): string =>
   node.type === "text" ? node.value : node.type === "element" ? node.children.map(textOf).join("") : "";
 
 /**

@@ -1,7 +1,7 @@
-// The direction a text reads in, as the browser finds it for dir="auto": that of its first
-// strongly directional character. Worked out here for a growing reply: under dir="auto", WebKit
-// looks through the whole element again at each change inside it, which costs a long reply's
-// every frame more than all its drawing.
+// The direction a text reads in: by the majority of its letters (a reply's blocks, titles), or
+// as the browser finds it for dir="auto", by its first strongly directional character. Worked
+// out here for a growing reply: under dir="auto", WebKit looks through the whole element again
+// at each change inside it, which costs a long reply's every frame more than all its drawing.
 
 const LETTER = /\p{L}/u;
 const RTL_SCRIPTS =
