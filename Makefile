@@ -61,6 +61,7 @@ $(BUILD):
 
 $(BUILD)/web.stamp: $(WEB_SOURCES) | $(BUILD)
 	cd web && npx next build > $(BUILD)/web-build.log 2>&1 || { cat $(BUILD)/web-build.log; exit 1; }
+	cd web && node scripts/katex-assets.mjs out
 	@touch $@
 	@echo "web: pages built into web/out"
 

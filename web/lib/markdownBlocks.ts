@@ -5,6 +5,19 @@
 const FENCE = /^ {0,3}(`{3,}|~{3,})/;
 
 /**
+ * The fence open after `line`, given the one open before it (null outside fenced code): a line
+ * opens one with three back-ticks or tildes or more, and closes the open one with at least as
+ * many of the same and nothing after them but spaces.
+ */
+export function fenceAfter(line: string, fence: string | null): string | null {
+  const marker = FENCE.exec(line);
+  if (!marker) return fence;
+  if (fence === null) return marker[1];
+  const closes = marker[1][0] === fence[0] && marker[1].length >= fence.length;
+  return closes && line.slice(line.indexOf(marker[1]) + marker[1].length).trim() === "" ? null : fence;
+}
+
+/**
  * Cuts Markdown into top-level blocks: at a blank line outside fenced code, where the next line
  * starts at its first column (an indented one still belongs to the list item or block before).
  * The blocks joined with line ends give back the text.
@@ -15,13 +28,7 @@ export function markdownBlocks(text: string): string[] {
   let current: string[] = [];
   let fence: string | null = null;
   lines.forEach((line, i) => {
-    const marker = FENCE.exec(line);
-    if (marker && fence === null) {
-      fence = marker[1];
-    } else if (marker && fence !== null && marker[1][0] === fence[0] && marker[1].length >= fence.length) {
-      // A closing fence has nothing after its marker but spaces.
-      if (line.slice(line.indexOf(marker[1]) + marker[1].length).trim() === "") fence = null;
-    }
+    fence = fenceAfter(line, fence);
     current.push(line);
     const next = lines[i + 1];
     if (fence === null && line.trim() === "" && next !== undefined && /^\S/.test(next)) {

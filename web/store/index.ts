@@ -94,6 +94,8 @@ export interface AppActions {
   /** Sets or (with undefined) takes away details of a message: the user's mark, the model's footer. */
   setMessageDetails: (conversationId: string, messageId: string, details: MessageDetails) => void;
   setMessageStreaming: (conversationId: string, messageId: string, isStreaming: boolean) => void;
+  /** Sets the direction a message's text is drawn in ("auto": each block its own); updatedAt stays. */
+  setMessageDirection: (conversationId: string, messageId: string, direction: "auto" | "rtl" | "ltr") => void;
   deleteMessage: (conversationId: string, messageId: string) => void;
   regenerateMessage: (conversationId: string, messageId: string) => void;
   editUserMessage: (conversationId: string, messageId: string, newContent: string) => void;
@@ -318,6 +320,15 @@ export const useAppStore = create<AppState>()((set, get) => {
           withMessage(c, messageId, (m) => ({ ...m, isStreaming })),
         ),
       ),
+
+    setMessageDirection: (conversationId, messageId, direction) => {
+      setConversations((list) =>
+        replaceConversation(list, conversationId, (c) =>
+          withMessage(c, messageId, ({ direction: _before, ...m }) => (direction === "auto" ? m : { ...m, direction })),
+        ),
+      );
+      saved.detailsChanged(conversationId, messageId, { direction: direction === "auto" ? undefined : direction });
+    },
 
     deleteMessage: (conversationId, messageId) => {
       const wasLast = get().conversations.find((c) => c.id === conversationId)?.messages.at(-1)?.id === messageId;

@@ -28,6 +28,8 @@ export interface Message {
   failure?: ReplyFailure;
   /** Text files sent with a user's message to a connected model. */
   attachments?: MessageAttachment[];
+  /** The direction the user set for a reply's text; absent, each block finds its own. */
+  direction?: "rtl" | "ltr";
 }
 
 export type ReplyState = "streaming" | "complete" | "stopped" | "failed" | "length" | "filtered";

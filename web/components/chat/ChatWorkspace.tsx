@@ -1,11 +1,12 @@
 "use client";
 
-import { useLayoutEffect } from "react";
+import { useEffect, useLayoutEffect } from "react";
 import { SettingsPanel } from "@/components/settings/SettingsPanel";
 import { MotionRoot } from "@/components/ui/MotionRoot";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { refreshModelConnection } from "@/lib/connection";
 import { startHistory } from "@/lib/history";
+import { loadReplyMath } from "@/lib/replyMarkdown";
 import { useAppStore } from "@/store";
 import { ChatHeader } from "./ChatHeader";
 import { ConversationView } from "./ConversationView";
@@ -21,6 +22,9 @@ export default function ChatWorkspace() {
   // on; in connected mode, the saved conversations come back and every change is kept. Asked
   // before the workspace is first painted rather than after, so that the host answers meanwhile.
   useLayoutEffect(() => startHistory(refreshModelConnection()), []);
+  // KaTeX and its styles are asked for once the workspace first draws, after sign-in (never on
+  // the sign-in page), so that they are here before the first reply with a formula.
+  useEffect(() => void loadReplyMath(), []);
   const isSettingsOpen = useAppStore((state) => state.isSettingsOpen);
   const isSidebarOpen = useAppStore((state) => state.isSidebarOpen);
   const narrow = useIsNarrow();

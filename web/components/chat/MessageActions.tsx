@@ -5,6 +5,7 @@ import { memo, type ReactNode } from "react";
 import { useTranslation } from "@/i18n";
 import { cn, formatTime } from "@/lib/utils";
 import { useAppStore } from "@/store";
+import { DirectionMenu, type DirectionChoice } from "./DirectionMenu";
 
 export type Feedback = "up" | "down" | null;
 
@@ -20,6 +21,9 @@ interface MessageActionsProps {
   onEdit: () => void;
   onRegenerate: () => void;
   onFeedback: (feedback: "up" | "down") => void;
+  /** A reply's text direction, and how to change it. */
+  direction: DirectionChoice;
+  onDirection: (direction: DirectionChoice) => void;
 }
 
 interface ActionProps {
@@ -59,7 +63,8 @@ const Action = memo(function Action({ title, isUser, disabled, onClick, children
  * typing state: a reply starting or ending leaves every other row alone.
  */
 export const MessageActions = memo(function MessageActions(props: MessageActionsProps) {
-  const { isUser, isLast, showButtons, timestamp, copied, feedback, onCopy, onEdit, onRegenerate, onFeedback } = props;
+  const { isUser, isLast, showButtons, timestamp, copied, feedback, onCopy, onEdit, onRegenerate, onFeedback, direction, onDirection } =
+    props;
   const { t } = useTranslation();
   const waits = showButtons && (isUser || isLast);
   const isTyping = useAppStore((state) => waits && state.isTyping);
@@ -99,6 +104,7 @@ export const MessageActions = memo(function MessageActions(props: MessageActions
           <Action title={t("bad")} isUser={false} onClick={() => onFeedback("down")}>
             <ThumbsDown size={13} className={cn(feedback === "down" && "text-[#EF4444]")} fill={feedback === "down" ? "currentColor" : "none"} />
           </Action>
+          <DirectionMenu value={direction} onChange={onDirection} />
         </>
       )}
     </div>

@@ -2,31 +2,57 @@
 
 import { memo, useMemo, useState } from "react";
 import Markdown from "react-markdown";
-import remarkGfm from "remark-gfm";
+import { useReplyMath } from "@/hooks/useReplyMath";
+import { useTranslation } from "@/i18n";
+import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
 import { isPlainParagraph } from "@/lib/markdown";
 import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
+import { carriedDirections, type Carried } from "@/lib/markdownDirection";
+import { dollarMath } from "@/lib/mathDelimiters";
+import { replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
+import { majorityDirection, type Direction } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
 import { markdownElements, modelMarkdownElements } from "./markdownElements";
 
-const remarkPlugins = [remarkGfm];
 // The footnotes' heading is shown, not kept for screen readers only.
 const remarkRehypeOptions = { footnoteLabelProperties: {} };
 
 type Elements = typeof markdownElements;
 
+interface TextProps {
+  text: string;
+  elements: Elements;
+  /** What a block without a majority of its own reads as when none before it has one. */
+  fallback: Direction;
+  /** The user's choice for the whole message. */
+  force?: Direction;
+  /** Whether KaTeX is here: until it is, formulas show as written. */
+  math: boolean;
+}
+
 /**
- * One Markdown document, drawn again only when its text changes. A few plain words (a reply's
- * first piece, often) are drawn as the paragraph Markdown makes of them, without parsing them.
+ * One Markdown document, drawn again only when its text or its directions change. A few plain
+ * words (a reply's first piece, often) are drawn as the paragraph Markdown makes of them,
+ * without parsing them.
  */
-const MarkdownText = memo(function MarkdownText({ text, elements }: { text: string; elements: Elements }) {
-  if (isPlainParagraph(text)) {
+const MarkdownText = memo(function MarkdownText({ text, elements, fallback, force, math: mathReady }: TextProps) {
+  const source = dollarMath(text);
+  // Most blocks hold no formula: they are parsed without the math syntax and KaTeX's passes.
+  const math = mathReady && source.includes("$");
+  const rehypePlugins = useMemo(() => replyRehypePlugins(fallback, force, math), [fallback, force, math]);
+  if (isPlainParagraph(text) && isolatedRuns(text).length === 0) {
     const Paragraph = elements.p!;
-    return <Paragraph>{text}</Paragraph>;
+    return <Paragraph dir={force ?? majorityDirection(proseLetters(text)) ?? fallback}>{text}</Paragraph>;
   }
   return (
-    <Markdown remarkPlugins={remarkPlugins} remarkRehypeOptions={remarkRehypeOptions} components={elements}>
-      {text}
+    <Markdown
+      remarkPlugins={replyRemarkPlugins(math)}
+      rehypePlugins={rehypePlugins}
+      remarkRehypeOptions={remarkRehypeOptions}
+      components={elements}
+    >
+      {source}
     </Markdown>
   );
 });
@@ -37,12 +63,26 @@ const RUN = 32;
 
 const sameBlocks = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((block, i) => block === b[i]);
 
-/** A run of blocks, each drawn again only when its own text changes. */
+interface RunProps {
+  blocks: readonly string[];
+  /** The direction carried into each block. */
+  carried: readonly Direction[];
+  elements: Elements;
+  force?: Direction;
+  math: boolean;
+}
+
+/** A run of blocks, each drawn again only when its own text or direction changes. */
 const BlockRun = memo(
-  function BlockRun({ blocks, elements }: { blocks: readonly string[]; elements: Elements }) {
-    return blocks.map((block, index) => <MarkdownText key={index} text={block} elements={elements} />);
+  function BlockRun({ blocks, carried, ...rest }: RunProps) {
+    return blocks.map((block, index) => <MarkdownText key={index} text={block} fallback={carried[index]} {...rest} />);
   },
-  (before, after) => before.elements === after.elements && sameBlocks(before.blocks, after.blocks),
+  (before, after) =>
+    before.elements === after.elements &&
+    before.force === after.force &&
+    before.math === after.math &&
+    sameBlocks(before.blocks, after.blocks) &&
+    sameBlocks(before.carried, after.carried),
 );
 
 /**
@@ -59,13 +99,26 @@ function useGrowingBlocks(content: string): GrowingBlocks {
  * last block keeps its place when it is finished and the next one begins, so it is not drawn
  * anew from nothing.
  */
-function StreamingBlocks({ content, elements }: { content: string; elements: Elements }) {
+function StreamingBlocks({ content, elements, fallback, force, math }: { content: string } & Omit<TextProps, "text">) {
   const { settled, last } = useGrowingBlocks(content);
+  // Worked out again only when a block settles, and then for that block alone: the last block
+  // carries nothing onwards yet. (A cache of a pure function of the blocks, as the cut is.)
+  const [cache] = useState<{ carried: Carried | null }>(() => ({ carried: null }));
+  const { carried } = useMemo(() => (cache.carried = carriedDirections(settled, fallback, cache.carried)), [cache, settled, fallback]);
   const runs = [];
   for (let start = 0; start <= settled.length; start += RUN) {
     const end = start + RUN;
     const blocks = end <= settled.length ? settled.slice(start, end) : [...settled.slice(start), last];
-    runs.push(<BlockRun key={start} blocks={blocks} elements={elements} />);
+    runs.push(
+      <BlockRun
+        key={start}
+        blocks={blocks}
+        carried={carried.slice(start, start + blocks.length)}
+        elements={elements}
+        force={force}
+        math={math}
+      />,
+    );
   }
   return runs;
 }
@@ -75,6 +128,8 @@ export interface MessageContentProps extends CodeCopy {
   isStreaming: boolean;
   /** Written by a connected model: images show as links and are never fetched. */
   fromModel?: boolean;
+  /** The direction the user chose for the message; each block finds its own without one. */
+  direction?: Direction;
 }
 
 /**
@@ -86,18 +141,25 @@ export const MessageContent = memo(function MessageContent({
   content,
   isStreaming,
   fromModel = false,
+  direction,
   copiedCodeId,
   onCopyCode,
 }: MessageContentProps) {
   const copy = useMemo(() => ({ copiedCodeId, onCopyCode }), [copiedCodeId, onCopyCode]);
   const elements = fromModel ? modelMarkdownElements : markdownElements;
+  const fallback = useTranslation().isRTL ? "rtl" : "ltr";
+  const math = useReplyMath();
   // While it streams, block by block, so that each new piece draws only the last block again;
   // once it has ended, as one document, so that footnotes and link references find each other
   // across blocks.
   return (
     <CodeCopyContext value={copy}>
       <div className={cn("prose", isStreaming && "streaming-cursor")}>
-        {isStreaming ? <StreamingBlocks content={content} elements={elements} /> : <MarkdownText text={content} elements={elements} />}
+        {isStreaming ? (
+          <StreamingBlocks content={content} elements={elements} fallback={fallback} force={direction} math={math} />
+        ) : (
+          <MarkdownText text={content} elements={elements} fallback={fallback} force={direction} math={math} />
+        )}
       </div>
     </CodeCopyContext>
   );

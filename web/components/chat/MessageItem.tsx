@@ -31,7 +31,7 @@ const FADE = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity
  * draws its own row again and no other.
  */
 export const MessageItem = memo(function MessageItem({ message, isLast = false }: MessageItemProps) {
-  const { id, role, content, isStreaming, timestamp, reasoning, modelReply, attachments } = message;
+  const { id, role, content, isStreaming, timestamp, reasoning, modelReply, attachments, direction } = message;
   const notice = role === "user" ? null : endNotice(message);
   const feedback: Feedback = message.feedback ?? null;
   const isUser = role === "user";
@@ -56,6 +56,14 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
       if (activeConversationId) setMessageDetails(activeConversationId, id, { feedback: feedback === mark ? undefined : mark });
     },
     [id, feedback],
+  );
+
+  const onDirection = useCallback(
+    (choice: "auto" | "rtl" | "ltr") => {
+      const { activeConversationId, setMessageDirection } = useAppStore.getState();
+      if (activeConversationId) setMessageDirection(activeConversationId, id, choice);
+    },
+    [id],
   );
 
   const cancel = () => {
@@ -106,7 +114,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
         ) : (
           <div
             data-testid="message-bubble"
-            dir={textDirection(content || (reasoning ?? ""))}
+            dir={direction ?? textDirection(content || (reasoning ?? ""))}
             className="min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text bubble-shadow"
           >
             {reasoning && <ThinkingBlock text={reasoning} isThinking={isStreaming && content === ""} />}
@@ -114,6 +122,7 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
               content={content}
               isStreaming={isStreaming}
               fromModel={modelReply !== undefined}
+              direction={direction}
               copiedCodeId={copiedCodeId}
               onCopyCode={copyCode}
             />
@@ -132,6 +141,8 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
           onEdit={onEdit}
           onRegenerate={onRegenerate}
           onFeedback={onFeedback}
+          direction={direction ?? "auto"}
+          onDirection={onDirection}
         />
       </div>
       {isUser && (

@@ -3,6 +3,7 @@
 import { MessageSquare, PenLine, Trash2 } from "lucide-react";
 import { memo } from "react";
 import type { Translator } from "@/i18n";
+import { lineDirection } from "@/lib/markdownDirection";
 import { cn } from "@/lib/utils";
 
 interface SidebarRowProps {
@@ -42,9 +43,9 @@ export const SidebarRow = memo(function SidebarRow({ id, title, active, t, onOpe
         className="flex min-w-0 flex-1 cursor-pointer items-center gap-3 rounded-xl py-2.5 ps-3 pe-2 text-left"
       >
         <MessageSquare size={15} aria-hidden className={cn("shrink-0", active ? "text-brand-secondary" : "text-muted-foreground")} />
-        {/* The user's text reads in its own direction: an English title in the Arabic layout keeps
-            its question mark, and its cut, at its end. */}
-        <bdi data-testid="sidebar-row-title" className="min-w-0 flex-1 truncate text-xs">
+        {/* The user's text reads in the direction of most of its letters, as a reply's blocks do:
+            an English title in the Arabic layout keeps its question mark, and its cut, at its end. */}
+        <bdi data-testid="sidebar-row-title" dir={lineDirection(title)} className="min-w-0 flex-1 truncate text-xs">
           {title}
         </bdi>
       </button>

@@ -1,7 +1,7 @@
 // How each Markdown element of a message is drawn; elements not listed keep the page's base
 // styles (headings at the size and weight of the text around them, images within the width).
 import { Image as ImageIcon } from "lucide-react";
-import type { ComponentProps, MouseEvent } from "react";
+import { createElement, type ComponentProps, type MouseEvent } from "react";
 import type { Components, ExtraProps } from "react-markdown";
 import { blockCode, codeLanguage } from "@/lib/markdown";
 import { prefersReducedMotion } from "@/lib/motion";
@@ -40,14 +40,22 @@ function Link({ node: _node, title: _title, href, className, ...rest }: Props<"a
 // Both inline code and a fence without a language are the violet chip. Inside the dark panel of
 // a fence the chip takes the panel's background (see `pre` below): the light theme's muted chip
 // under the panel's light code colour would be unreadable.
-function Code({ node: _node, className, children }: Props<"code">) {
+function Code({ node: _node, className, children, dir }: Props<"code">) {
   const language = codeLanguage(className);
-  if (language === null) return <code className="rounded-md bg-muted px-1.5 py-0.5">{children}</code>;
+  if (language === null) return <code dir={dir} className="rounded-md bg-muted px-1.5 py-0.5">{children}</code>;
   return <CodeBlock language={language} code={blockCode(String(children ?? ""))} />;
 }
 
+/** A block drawn with `className`, keeping only its text and its direction. */
+const block =
+  <Tag extends "p" | "blockquote" | "th" | "td" | "pre">(Tag: Tag, className: string) =>
+  ({ children, dir }: Props<Tag>) =>
+    createElement(Tag, { dir, className }, children);
+
 export const markdownElements: Components = {
-  p: ({ children }) => <p className="mb-2 text-sm leading-relaxed last:mb-0">{children}</p>,
+  // Every block carries the direction of its own text (`dir`, from the direction pass), and
+  // its alignment and its markers' side follow it.
+  p: block("p", "mb-2 text-sm leading-relaxed last:mb-0"),
   ul: ({ node: _node, className, ...rest }) => (
     <ul {...rest} className={cn("list-inside list-disc space-y-1 text-sm", className)} />
   ),
@@ -55,24 +63,19 @@ export const markdownElements: Components = {
   ol: ({ node: _node, className, ...rest }) => (
     <ol {...rest} className={cn("list-inside list-decimal space-y-1 text-sm", className)} />
   ),
-  blockquote: ({ children }) => (
-    <blockquote className="my-2 border-l-2 border-brand-secondary pl-3 text-sm text-muted-foreground italic">
-      {children}
-    </blockquote>
-  ),
-  table: ({ children }) => (
-    <div className="my-3 overflow-x-auto rounded-lg border border-border">
+  blockquote: block("blockquote", "my-2 border-s-2 border-brand-secondary ps-3 text-sm text-muted-foreground italic"),
+  // A table reads as most of its cells do: a mostly Arabic one has its first column on the right.
+  table: ({ children, dir }) => (
+    <div dir={dir} className="my-3 overflow-x-auto rounded-lg border border-border">
       <table className="min-w-full text-xs">{children}</table>
     </div>
   ),
-  // Every reply's tables read alike, whatever markers their text has: headers on the left,
-  // body cells at the start of the reading direction. The markers' style is dropped for that.
-  th: ({ children }) => (
-    <th className="border-b border-border bg-surface-secondary px-3 py-2 text-left font-semibold">{children}</th>
-  ),
-  td: ({ children }) => <td className="border-b border-border px-3 py-2 text-start">{children}</td>,
+  // Every reply's cells read alike, whatever markers their text has: at the start of their own
+  // direction. The markers' style is dropped for that.
+  th: block("th", "border-b border-border bg-surface-secondary px-3 py-2 text-start font-semibold"),
+  td: block("td", "border-b border-border px-3 py-2 text-start"),
   hr: () => <hr className="my-4 border-border" />,
-  pre: ({ children }) => <pre className="[&>code]:bg-transparent">{children}</pre>,
+  pre: block("pre", "[&>code]:bg-transparent"),
   a: Link,
   code: Code,
 };

@@ -5,26 +5,10 @@ import { expect, test } from "./fixtures";
 import type { ChatPage } from "./pages/ChatPage";
 import { ConversationPage } from "./pages/ConversationPage";
 import { SettingsPanel } from "./pages/SettingsPanel";
+import { drawn } from "./support/glyphs";
 import { conversationWith } from "./support/languageCases";
 import { LANGUAGES } from "./support/languages";
 import { startSignedIn } from "./support/signedIn";
-
-/** Where on the screen the first and the last character of `part` of an element's text are drawn (all of it by default). */
-const ends = (element: Locator, part?: string) =>
-  element.evaluate((node, part) => {
-    const text = node.firstChild?.nodeType === Node.TEXT_NODE ? node.firstChild : document.createTreeWalker(node, NodeFilter.SHOW_TEXT).nextNode()!;
-    const whole = text.textContent!;
-    const piece = part ?? whole;
-    const start = whole.indexOf(piece);
-    if (start < 0) throw new Error(`"${piece}" is not in "${whole}"`);
-    const at = (index: number) => {
-      const range = document.createRange();
-      range.setStart(text, index);
-      range.setEnd(text, index + 1);
-      return range.getBoundingClientRect().left;
-    };
-    return { first: at(start), last: at(start + piece.length - 1) };
-  }, part ?? null);
 
 const direction = (element: Locator) => element.evaluate((node) => getComputedStyle(node).direction);
 
@@ -107,10 +91,10 @@ test("[ar] an English title keeps its question mark and its ellipsis at its end 
   await conversationWith(store, "Explain the difference between let and const in JavaScript");
   const [long, short] = await chat.rowTitles.all();
   await expect(short).toHaveText("What is React?");
-  const drawn = await ends(short);
-  expect(drawn.last).toBeGreaterThan(drawn.first);
+  const title = await drawn(short);
+  expect(title.last).toBeGreaterThan(title.first);
   await expect(long).toHaveText("Explain the difference between let and c...");
-  const cut = await ends(long);
+  const cut = await drawn(long);
   expect(cut.last).toBeGreaterThan(cut.first);
 });
 
@@ -122,10 +106,10 @@ test("each line of a message reads in its own direction: the one in the other sc
   // neutral mark that its own direction puts at its end: left of an Arabic word, right of an English one.
   await conversationWith(store, "What is React?\nمرحبا!");
   await expect(view.bubbles.first()).toHaveText(/^What is React\?/);
-  const arabic = await ends(view.bubbles.first(), "مرحبا!");
+  const arabic = await drawn(view.bubbles.first(), "مرحبا!");
   expect(arabic.last).toBeLessThan(arabic.first);
   await conversationWith(store, "مرحبا!\nWhat is React?");
   await expect(view.bubbles.first()).toHaveText(/^مرحبا!/);
-  const english = await ends(view.bubbles.first(), "What is React?");
+  const english = await drawn(view.bubbles.first(), "What is React?");
   expect(english.last).toBeGreaterThan(english.first);
 });

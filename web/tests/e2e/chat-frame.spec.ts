@@ -184,7 +184,7 @@ for (const lang of LANGUAGES) {
   });
 }
 
-test("the workspace is fetched while the sign-in page waits, so signing in loads no further script", async ({ page }) => {
+test("the workspace is fetched while the sign-in page waits, so signing in loads no further script but KaTeX's part", async ({ page }) => {
   const scripts: string[] = [];
   const loading = new Set<Request>();
   page.on("request", (request) => {
@@ -206,5 +206,11 @@ test("the workspace is fetched while the sign-in page waits, so signing in loads
   const before = scripts.length;
   await chat.signIn();
   await expect(chat.sidebar).toBeVisible();
-  expect(scripts.slice(before)).toEqual([]);
+  // KaTeX is asked for by the workspace once it draws, never by the sign-in page: what comes
+  // after sign-in is its part alone, none of the workspace.
+  const text = async (src: string) => (await page.request.get(src)).text();
+  const [fetchedAhead, afterSignIn] = [await Promise.all(scripts.slice(0, before).map(text)), await Promise.all(scripts.slice(before).map(text))];
+  expect(fetchedAhead.filter((body) => body.includes("KaTeX"))).toEqual([]);
+  expect(afterSignIn.some((body) => body.includes("KaTeX"))).toBe(true);
+  expect(afterSignIn.filter((body) => body.includes("chat-workspace"))).toEqual([]);
 });

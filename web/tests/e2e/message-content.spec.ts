@@ -158,11 +158,10 @@ const FACTS: { name: string; markdown: string | HarnessMessage; check: (message:
     },
   },
   {
-    name: "alignment markers leave header cells left-aligned and body cells at the start",
+    name: "alignment markers leave header and body cells at the start of their direction",
     markdown: "| Name | Price |\n|-----:|:-----:|\n| tea | 2 |",
     check: async (message) => {
-      for (const header of await message.getByRole("columnheader").all()) await expect(header).toHaveCSS("text-align", "left");
-      for (const cell of await message.getByRole("cell").all()) await expect(cell).toHaveCSS("text-align", "start");
+      for (const cell of await message.locator("th, td").all()) await expect(cell).toHaveCSS("text-align", "start");
       await expect(message.locator("table").locator("..")).toHaveCSS("overflow-x", "auto");
     },
   },

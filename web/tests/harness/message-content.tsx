@@ -4,6 +4,7 @@ import { useCallback, useState } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { MessageContent } from "@/components/chat/MessageContent";
+import { loadReplyMath } from "@/lib/replyMarkdown";
 import { useAppStore } from "@/store";
 
 export interface HarnessMessage {
@@ -68,4 +69,5 @@ declare global {
     harness: typeof harness;
   }
 }
-window.harness = harness;
+// Ready once KaTeX is, as the workspace is: a message is then drawn at once, never suspended.
+void loadReplyMath().then(() => (window.harness = harness));

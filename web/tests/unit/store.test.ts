@@ -245,6 +245,20 @@ describe("messages", () => {
     expect(conversation(id).updatedAt).toEqual(later);
   });
 
+  it("a reply's direction is set and taken back to Auto without touching updatedAt or the record before", () => {
+    const id = conversationWith("سؤال", "reply");
+    const [question, reply] = conversation(id).messages;
+    const updatedAt = conversation(id).updatedAt;
+    vi.advanceTimersByTime(1000);
+    state().setMessageDirection(id, reply.id, "rtl");
+    expect(conversation(id).messages[1]).toEqual({ ...reply, direction: "rtl" });
+    expect(reply).not.toHaveProperty("direction");
+    state().setMessageDirection(id, reply.id, "auto");
+    expect(conversation(id).messages[1]).not.toHaveProperty("direction");
+    expect(conversation(id).messages[0]).toBe(question);
+    expect(conversation(id).updatedAt).toBe(updatedAt);
+  });
+
   it("changing one conversation keeps every untouched record and list", () => {
     const other = conversationWith("a", "b");
     const id = conversationWith("c");

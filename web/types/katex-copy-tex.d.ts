@@ -1,0 +1,2 @@
+// KaTeX's copy handler: importing it makes a copied formula give its TeX source.
+declare module "katex/contrib/copy-tex";
