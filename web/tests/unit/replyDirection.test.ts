@@ -56,6 +56,11 @@ describe("math delimiters", () => {
     // Code keeps its text.
     ["`\\(x\\)` and \\(y\\)", "`\\(x\\)` and $y$"],
     ["```tex\n\\(x\\)\n```\n\\(y\\)", "```tex\n\\(x\\)\n```\n$y$"],
+    // Prices stay text; a formula beside them stays a formula.
+    ["It costs $5 and $10.", "It costs \\$5 and \\$10."],
+    ["$5 or $x^2$, `$a $b`", "\\$5 or $x^2$, `$a $b`"],
+    ["من $ 3 إلى $4", "من \\$ 3 إلى \\$4"],
+    ["$$x$$ and \\$y", "$$x$$ and \\$y"],
   ])("%j becomes %j", (text, expected) => {
     expect(dollarMath(text)).toBe(expected);
   });
