@@ -25,6 +25,7 @@ TEST(Limits, TheHostHoldsTheNumbersThePagesRead) {
       {"titleBytes", limits::title_bytes},
       {"titleChars", limits::title_chars},
       {"attachedFileBytes", limits::attached_file_bytes},
+      {"attachedFilesBytes", limits::attached_files_bytes},
   };
   ASSERT_EQ(table.size(), host.size()) << table.dump();
   for (const auto& [name, value] : table.items()) {
@@ -35,6 +36,8 @@ TEST(Limits, TheHostHoldsTheNumbersThePagesRead) {
   EXPECT_LE(limits::title_chars * 4, limits::title_bytes);
   // A request's messages fit one bridge message with room for the rest of the call.
   EXPECT_LT(limits::request_bytes, limits::bridge_message_bytes);
+  // So do a message's files, even with every character escaped in two as JSON.
+  EXPECT_LT(limits::attached_files_bytes * 2, limits::bridge_message_bytes);
 }
 
 }  // namespace

@@ -17,4 +17,6 @@ export const LIMITS: Readonly<{
   titleChars: number;
   /** One text file attached to a message. */
   attachedFileBytes: number;
+  /** All the files of one message: with its text they fit one request, and one saved message. */
+  attachedFilesBytes: number;
 }> = Object.freeze(table);

@@ -5,6 +5,7 @@ import { translate } from "@/i18n";
 import { canConnect } from "@/lib/modelBridge";
 import { useAppStore, type AppState, type MessageAttachment } from "@/store";
 import { readAttachedFile, type FileReading } from "./attachedFiles";
+import { LIMITS } from "./limits";
 import { isModelConnected } from "./modelConnection";
 
 export interface ToastStore {
@@ -23,12 +24,23 @@ function reading(file: File): Promise<FileReading> {
   return read;
 }
 
-/** Each file's text, or null for a file that cannot go to the model (refused with a toast that names it). */
+const REFUSAL_TEXT = { too_large: "fileTooLarge", not_text: "fileNotText", over_total: "filesOverTotal" } as const;
+
+/**
+ * Each file's text, or null for a file that cannot go to the model (refused with a toast that
+ * names it): one that is not text or too large, or one that would take the message's files past
+ * what one message carries.
+ */
 async function textsOf(files: readonly File[], store: ToastStore): Promise<(MessageAttachment | null)[]> {
+  let total = 0;
   return (await Promise.all(files.map(reading))).map((result) => {
-    if (result.ok) return result.file;
+    const reason = !result.ok ? result.reason : total + result.file.size > LIMITS.attachedFilesBytes ? "over_total" : null;
+    if (result.ok && reason === null) {
+      total += result.file.size;
+      return result.file;
+    }
     const { language, addToast } = store.getState();
-    addToast("error", `${result.name} ${translate(language, result.reason === "too_large" ? "fileTooLarge" : "fileNotText")}`);
+    addToast("error", `${result.ok ? result.file.name : result.name} ${translate(language, REFUSAL_TEXT[reason!])}`);
     return null;
   });
 }

@@ -154,8 +154,10 @@ function createOp(c: Conversation): Op {
 function wholeMessageOps(c: Conversation, m: Message): Op[] {
   const content = m.isStreaming ? m.content.slice(0, settledLength(m.content)) : m.content;
   const reasoning = m.reasoning ?? "";
-  const contentFirst = pieceEnd(content, 0);
-  const reasoningFirst = pieceEnd(reasoning, 0, PIECE_CHARS - contentFirst);
+  // The files' texts fill most of one operation already: the message's own texts follow them.
+  const room = m.attachments?.length ? 0 : PIECE_CHARS;
+  const contentFirst = pieceEnd(content, 0, room);
+  const reasoningFirst = pieceEnd(reasoning, 0, room - contentFirst);
   const message: Record<string, unknown> = {
     id: m.id,
     role: m.role,

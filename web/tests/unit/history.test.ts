@@ -146,6 +146,21 @@ describe("connected, saving on", () => {
     expect(host.file!.get(id)!.messages[1]).toMatchObject({ content: long, reasoning: "r".repeat(PIECE_CHARS) });
   });
 
+  it("saves a message with the most files one message carries in operations that each fit one bridge message", async () => {
+    await begin(true);
+    const s = useAppStore.getState();
+    const id = s.createConversation();
+    // Quotes and line ends take two bytes each once escaped as JSON.
+    const text = '"\n'.repeat(LIMITS.attachedFilesBytes / 4);
+    const attachments = [0, 1].map((i) => ({ name: `f${i}.txt`, size: LIMITS.attachedFilesBytes / 2, text }));
+    const typed = "س".repeat(PIECE_CHARS);
+    s.insertMessage(id, "user", typed, { attachments });
+    await written();
+    const bytes = (c: Call) => new TextEncoder().encode(JSON.stringify({ cmd: c.command, args: c.args })).byteLength;
+    for (const c of host.calls) expect(bytes(c), c.command).toBeLessThan(LIMITS.bridgeMessageBytes);
+    expect(host.file!.get(id)!.messages[0]).toMatchObject({ content: typed, details: { attachments } });
+  });
+
   it("keeps the state a reply of the model ended with: cut off, filtered, failed, or at the size a message is held to", async () => {
     await begin(true);
     const mib = "ق".repeat(512 * 1024); // 1 MiB of UTF-8
