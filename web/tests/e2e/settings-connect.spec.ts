@@ -85,7 +85,8 @@ for (const lang of LANGUAGES) {
     await expect(card.models.last()).toHaveAttribute("aria-pressed", "true");
     await expect(card.models.first()).toHaveAttribute("aria-pressed", "false");
     expect((await host.all()).filter((c) => c.command === "model.listModels")).toEqual([
-      { command: "model.listModels", args: { baseUrl: "http://127.0.0.1:11434/", apiKey: KEY } },
+      // The id is the request's, for a Cancel to name.
+      { command: "model.listModels", args: { baseUrl: "http://127.0.0.1:11434/", apiKey: KEY, id: expect.any(String) } },
     ]);
 
     // A server that lists nothing: the name is typed, and a name already there stays.
@@ -172,6 +173,7 @@ for (const lang of LANGUAGES) {
       baseUrl: "http://127.0.0.1:8080",
       model: "qwen2.5-coder",
       apiKey: KEY,
+      id: expect.any(String),
     });
     expect(await page.content()).not.toContain(KEY);
     expect(await store.serialized()).not.toContain(KEY);
