@@ -1,12 +1,14 @@
 // Hostile messages from the page, end to end in the real host: each is answered or ignored as
 // the allow-list and the bridge's key say, nothing happens to the window, the host stays up and
 // the next legitimate command still works. Then hostile model servers, as the user meets them.
+import { readFile } from "node:fs/promises";
 import { en } from "../../../i18n/translations";
+import LIMITS from "../../../lib/limits.json" with { type: "json" };
 import { fieldValue, openConnectForm, typeInto } from "./connectCard";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
-import { ModelServer, test as modelTest } from "./modelServer";
-import { clickUntil } from "./workspace";
+import { ModelServer, connectModel, test as modelTest } from "./modelServer";
+import { clickUntil, signIn, storeRead } from "./workspace";
 
 type Channel = { postMessage(message: unknown): Promise<unknown> };
 type Bridge = { call(command: string, args?: unknown): Promise<unknown> };
@@ -231,4 +233,53 @@ modelTest("a self-signed server's certificate problem is named, with nothing off
   } finally {
     await tls.close();
   }
+});
+
+/** Resident memory of the web processes, in MiB. */
+async function webMemory(host: Host): Promise<number> {
+  const sizes = await Promise.all(
+    host.webProcesses().map(async (pid) => Number(/^VmRSS:\s+(\d+)/m.exec(await readFile(`/proc/${pid}/status`, "utf8").catch(() => ""))?.[1] ?? 0)),
+  );
+  return Math.round(sizes.reduce((a, b) => a + b, 0) / 1024);
+}
+
+modelTest("25 deltas of 3.5 MB stream with the page answering, and the host cuts the reply at the largest message", async ({ host, server }) => {
+  modelTest.setTimeout(180_000);
+  await signIn(host);
+  await connectModel(host, server);
+  const before = await webMemory(host);
+  await server.scenario("big-delta", { size: 3_500_000, count: 25 });
+  // The longest pause between the page's frames while the reply streams: a frozen page has one
+  // as long as the freeze.
+  await host.run(() => {
+    const w = window as unknown as { __gaps?: { longest: number; last: number } };
+    w.__gaps = { longest: 0, last: performance.now() };
+    const tick = (now: number) => {
+      w.__gaps!.longest = Math.max(w.__gaps!.longest, now - w.__gaps!.last);
+      w.__gaps!.last = now;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  // Filled as typing would, and sent with the button.
+  await host.run((text: string) => {
+    const field = document.querySelector('[data-testid="composer"] textarea') as HTMLTextAreaElement;
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(field, text);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  }, "go");
+  await clickUntil(host, `[title="${en.sendMessage}"]`, async () => ((await storeRead(host, "conversations")) as unknown[]).length > 0, "the send");
+  const ended = await host.waitFor(
+    async () => {
+      const [conversations, active] = await Promise.all([storeRead(host, "conversations"), storeRead(host, "activeConversationId")]);
+      const last = (conversations as { id: string; messages: { role: string; content: string; isStreaming: boolean }[] }[])
+        .find((c) => c.id === active)
+        ?.messages.at(-1);
+      return last?.role === "assistant" && !last.isStreaming ? { length: last.content.length, longest: await host.run(() => (window as unknown as { __gaps: { longest: number } }).__gaps.longest) } : null;
+    },
+    { timeoutMs: 120_000, message: "the reply's end" },
+  );
+  expect(ended!.length).toBe(LIMITS.messageBytes);
+  const grown = (await webMemory(host)) - before;
+  console.log(`25 × 3.5 MB: longest pause between frames ${Math.round(ended!.longest)} ms; web processes ${grown} MiB above the start`);
+  expect(grown).toBeLessThan(1024);
 });
