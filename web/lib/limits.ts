@@ -1,6 +1,6 @@
 // The sizes every layer holds to, the host's and the pages' alike: one table, limits.json, which
 // the host's build turns into core/limits.hpp. A number changed there changes on both sides.
-import table from "./limits.json";
+import table from "./limits.json" with { type: "json" };
 
 export const LIMITS: Readonly<{
   /** One page-to-host message, its JSON (the key and the line before it apart). */
