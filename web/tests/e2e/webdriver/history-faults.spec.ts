@@ -1,10 +1,12 @@
 // Saved history where it used to lose or bring back what the user did, in the real host against
 // the fake model server and real history files: deletes and Clear All made while disconnected,
-// a delete after the saved list failed to load, the switch turned off and on during a reply, and
-// replies cut off by the model's length limit or its filter.
+// a delete after the saved list failed to load, the switch turned off and on during a reply,
+// replies cut off by the model's length limit or its filter, and a second start the session bus
+// cannot turn away.
+import path from "node:path";
 import { en } from "../../../i18n/translations";
 import { expect } from "./fixtures";
-import type { Host } from "./harness";
+import { APP_AUTOMATION, type Host } from "./harness";
 import { connectModel, test, type ModelServer } from "./modelServer";
 import {
   activeMessages,
@@ -19,6 +21,7 @@ import {
   send,
 } from "./savedHistory";
 import { cardText } from "./connectCard";
+import { start, stop } from "./processes";
 import { clickUntil, exists, pressUntil, rowCount, signInThroughStore, storeAct, storeRead } from "./workspace";
 
 /** A new conversation with one exchange, its title the question; waits until the file holds it. */
@@ -146,4 +149,20 @@ test("replies cut off by the length limit or stopped by the server say so, live 
     await host.waitFor(async () => (await lastReplyNotice(host)) === c.notice, { message: `${c.notice} shown after the restart` });
   }
   expect(query(host, "PRAGMA integrity_check")).toEqual([{ integrity_check: "ok" }]);
+});
+
+test("a second start on another session bus, once the first has saved, ends with status 0 and leaves the file to the first", async ({ host, server }) => {
+  await connectModel(host, server);
+  await signInThroughStore(host);
+  await savedExchange(host, "the first's");
+  // The user starts it from another session: the same folders, and not the bus the first is on.
+  const second = start(APP_AUTOMATION, [], { ...host.env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(host.dir, "another-bus")}` });
+  try {
+    await host.waitFor(() => second.exitCode !== null, { timeoutMs: 20_000, message: "the second start to end" });
+    expect(second.exitCode).toBe(0);
+  } finally {
+    await stop(second);
+  }
+  expect(await host.windowCount()).toBe(1);
+  await savedExchange(host, "the first's again");
 });
