@@ -71,7 +71,7 @@ test("a delete and a Clear All made while disconnected stay done after a restart
   expect(savedRows(host)).toEqual([]);
 });
 
-test("deleting the one conversation on screen after the saved list failed to load deletes that one only", async ({ host, server }) => {
+test("deleting the one conversation on screen after the saved list failed to load deletes that one only; the list comes once the file is free", async ({ host, server }) => {
   await connectModel(host, server);
   await signInThroughStore(host);
   await savedExchange(host, "kept one");
@@ -98,6 +98,9 @@ test("deleting the one conversation on screen after the saved list failed to loa
   await storeAct(host, "deleteConversation", shown);
   await host.waitFor(() => !savedTitles(host).includes("on screen"), { message: "the delete in the file" });
   expect(savedRows(host)).toEqual(kept);
+  // Asked for again once the file is free, the list brings the kept ones, and not the deleted one.
+  await host.waitFor(async () => (await rowCount(host)) === 2, { timeoutMs: 30_000, message: "the kept conversations listed" });
+  expect((await conversations(host)).map((c) => c.title).sort()).toEqual(["kept one", "kept two"]);
 });
 
 test("turning the switch off and on during a reply leaves the reply whole in the file", async ({ host, server }) => {
