@@ -85,6 +85,10 @@ async function streamSaveThenClose(pieces: number): Promise<void> {
     }, false);
     void bridge.call("model.startReply", { id: "r", callback, messages: [{ role: "user", content: "long ".repeat(200) }] });
   });
+  // Saves enough to keep the history's queue draining for a while after the window has gone, as
+  // the reply goes on streaming.
+  const long = "x".repeat(900_000);
+  for (let n = 0; n < 40; n++) save("history.addMessage", { conversationId: "c", updatedAt: 3, message: { ...message, id: "b", content: long } });
   void bridge.call("window.close").catch(() => {});
 }
 
