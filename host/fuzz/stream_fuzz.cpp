@@ -6,6 +6,7 @@
 // separated by NUL bytes: a server address, a model list, an error body, and an attached file.
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -134,8 +135,15 @@ void fuzz_replies(std::string_view rest) {
     }
   }
 
-  const std::string message = server_error_message(error_body);
+  // Whatever the body, the key (here the file's text) does not show in the message, whole or by
+  // its first eight characters. Not for keys the message's own marks could spell: the letters of
+  // the mask, and the character that stands for a broken byte.
+  const std::string message = server_error_message(error_body, file);
   check(message.size() <= max_error_message_bytes && valid_utf8(message));
+  if (!file.empty() && valid_utf8(file) && file.find_first_of("[key]") == std::string_view::npos &&
+      file.find("\xEF\xBF\xBD") == std::string_view::npos) {
+    check(message.find(file.substr(0, std::min<std::size_t>(file.size(), 8))) == std::string::npos);
+  }
 
   // No file can hold the fence its block is closed with.
   const std::array files{AttachedFile{std::string(address), std::string(file)}};

@@ -174,6 +174,10 @@ TEST_F(ModelCommandsTest, BadArgumentsAreRefusedBeforeTheServiceIsAsked) {
       {"model.listModels", {{"baseUrl", "http://h"}, {"apiKey", std::string(4097, 'k')}},
        "`apiKey` for command `model.listModels`: a key is at most 4096 bytes long"},
       {"model.listModels", {{"baseUrl", "http://h"}, {"apiKey", 42}}, "`apiKey` for command `model.listModels`: expected a string"},
+      {"model.listModels", {{"baseUrl", "http://h"}, {"id", "a b"}},
+       "`id` for command `model.listModels`: a request id is 1 to 64 letters, digits, `-` and `_`"},
+      {"model.connect", {{"baseUrl", "http://h"}, {"model", "m"}, {"id", std::string(65, 'i')}},
+       "`id` for command `model.connect`: a request id is 1 to 64 letters, digits, `-` and `_`"},
   };
   for (const auto& c : cases) {
     expect_rejected(call(c.cmd, c.args), "invalid args " + c.problem, c.cmd + " " + c.problem);
@@ -200,6 +204,18 @@ TEST_F(ModelCommandsTest, ListModelsAnswersTheNormalisedAddressAndMasksAnEchoedK
                   "refused key");
   EXPECT_EQ(model.log, (std::vector<std::string>{"list http://127.0.0.1:11434/v1 without key",
                                                  "list https://api.example.com/v1 with key"}));
+  // A redirect's new address is the server's text too.
+  ReplyError moved = reply_error(ReplyErrorKind::redirect, "302 → https://elsewhere.example/v1/models?k=" + secret, 302);
+  moved.location = "https://elsewhere.example/v1/models?k=" + secret;
+  model.list_answer = moved;
+  expect_resolved(call("model.listModels", {{"baseUrl", "https://api.example.com/v1"}, {"apiKey", secret}, {"id", "test-1"}}),
+                  {{"ok", false},
+                   {"error",
+                    {{"kind", "redirect"},
+                     {"status", 302},
+                     {"message", "302 → https://elsewhere.example/v1/models?k=[key]"},
+                     {"location", "https://elsewhere.example/v1/models?k=[key]"}}}},
+                  "redirected");
   model.connect_error = reply_error(ReplyErrorKind::connection, "connection refused");
   expect_resolved(call("model.connect", {{"baseUrl", "http://h"}, {"model", "m"}, {"apiKey", secret}}),
                   {{"ok", false}, {"error", {{"kind", "connection"}, {"status", 0}, {"message", "connection refused"}}}},

@@ -158,7 +158,11 @@ bool Exchange::stop() {
 std::string Exchange::content_type() const {
   if (attempt_ == nullptr || attempt_->message == nullptr) return {};
   const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(attempt_->message), nullptr);
-  return type != nullptr ? type : "";
+  if (type == nullptr) return {};
+  // Media types are compared without regard to case.
+  std::string lower = type;
+  for (char& c : lower) c = g_ascii_tolower(c);
+  return lower;
 }
 
 void Exchange::set_deadline(TimeoutKind kind, std::chrono::milliseconds limit, bool until_answer) {

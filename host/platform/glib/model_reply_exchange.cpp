@@ -1,6 +1,7 @@
 #include "platform/glib/model_reply_exchange.hpp"
 
 #include "core/json_text.hpp"
+#include "core/limits.hpp"
 #include "core/model_server_replies.hpp"
 #include "core/model_server_url.hpp"
 #include "platform/glib/contained.hpp"
@@ -8,9 +9,6 @@
 namespace nakhlora {
 
 namespace {
-
-// TODO: limits::message_bytes once the limits table lands.
-constexpr std::size_t max_reply_bytes = 4 * 1024 * 1024;
 
 using nlohmann::json;
 
@@ -84,7 +82,7 @@ void ReplyExchange::on_body(std::string_view bytes) {
     }
   }
   if (body_ == Body::stream) return take(sse_.feed(bytes), false);
-  if (whole_.size() + bytes.size() > max_reply_bytes + 64 * 1024) {
+  if (whole_.size() + bytes.size() > limits::message_bytes + 64 * 1024) {
     return end(reply_error(ReplyErrorKind::http, "the server answered with JSON larger than a reply may be", 200));
   }
   whole_.append(bytes);
@@ -166,7 +164,7 @@ bool ReplyExchange::pass(ChatEvent event) {
   if (std::string* text = delta_text(event)) {
     // The host cuts a reply at the largest message there may be, before the page sees more: a
     // server that never stops cannot fill the page.
-    const std::size_t room = max_reply_bytes - reply_bytes_;
+    const std::size_t room = limits::message_bytes - reply_bytes_;
     if (text->size() >= room) {
       text->resize(cut_between_characters(*text, room));
       if (!text->empty()) hold(std::move(event));

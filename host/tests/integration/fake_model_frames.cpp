@@ -142,7 +142,11 @@ std::vector<Frame> scenario_frames(const std::string& scenario, const FrameOptio
     b.add(event(chunk(o.model, content(std::string(16 * 1024, 'x')))) + ": ping\n\n");
     b.frames_.back().repeat = 1'000'000;
   } else if (scenario == "big-delta") {
-    b.text(std::string(static_cast<std::size_t>(o.size), 'y'));
+    // Words without a blank line: one Markdown block as long as the delta.
+    std::string delta;
+    while (delta.size() < static_cast<std::size_t>(o.size)) delta += "palm date ";
+    delta.resize(static_cast<std::size_t>(o.size));
+    b.text(delta);
     b.frames_.back().repeat = o.count;
     b.end();
   } else if (scenario == "blank-start") {

@@ -29,7 +29,8 @@
 //   cut                two pieces of echo, then the connection breaks inside a chunk
 //   split              echo with every event written in two pieces cut inside a character
 //   slow               echo of the message repeated 100 times, gap_ms between chunks
-//   slow-first-byte    echo after delay_ms before anything is sent, headers included
+//   slow-first-byte    echo after delay_ms before anything is sent, headers included; a models
+//                      request gets its list after delay_ms alike
 //   stall              two pieces of echo, then nothing for delay_ms, then the rest
 //   fast               `rate` chunks of "x" per second for `seconds` seconds
 //   fast-echo          the same pace with the last user message's pieces of echo, over and over
@@ -39,7 +40,7 @@
 //   no-stream-options  400 naming stream_options when the body has it; echo otherwise
 //   length             echo ending with finish_reason "length"; content-filter: "content_filter"
 //   endless            16 KB of text and a ping each millisecond, for ever
-//   big-delta          `count` deltas of `size` bytes each, then the end
+//   big-delta          `count` deltas of `size` bytes of words each, then the end
 //   blank-start        a megabyte of line ends as text, then echo
 //   event-error        two pieces of echo, then an `event: error` record
 //   huge-stream-error  two pieces of echo, then an error whose message is 3 MB
@@ -366,6 +367,10 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path_text, GHas
   const std::size_t entry = record(server, message, path, body);
   if (method == "GET" && path == "/v1/models") {
     if (hostile_scenario(server, message, entry, server.settings.scenario)) return;
+    if (server.settings.scenario == "slow-first-byte") {
+      const std::string list = R"({"object":"list","data":[{"id":"echo","object":"model"}]})";
+      return stream_frames(server, message, entry, {Frame{list, server.settings.delay_ms}}, 200, "application/json");
+    }
     if (!error_scenario(server, message, server.settings.scenario)) {
       json data = json::array({{{"id", "echo"}, {"object", "model"}}});
       for (const char* name : {"quirk-think", "quirk-reasoning", "quirk-cut"}) data.push_back({{"id", name}, {"object", "model"}});

@@ -3,6 +3,7 @@
 // given for, and memory stays bounded.
 #include <fstream>
 
+#include "core/limits.hpp"
 #include "core/model_server_replies.hpp"
 
 #include "tests/integration/model_client_fixture.hpp"
@@ -70,7 +71,7 @@ TEST_F(HostileServerTest, AModelListThatGetsNoAnswerEndsInItsLimitOrAtOnceWhenCa
 TEST_F(HostileServerTest, AReplyEndsAsLengthAtTheLargestSizeAndAfterItsOverallLimit) {
   Reply endless = run("quirk-endless");
   EXPECT_EQ(describe(endless.outcome), "completed");
-  EXPECT_EQ(endless.text.size(), 4u * 1024 * 1024);
+  EXPECT_EQ(endless.text.size(), limits::message_bytes);
   EXPECT_EQ(endless.finishes, std::vector<std::string>{"length"});
   EXPECT_EQ(endless.events_after_end, 0);
   EXPECT_TRUE(wait_for([&] { return requests()[0]["hung_up"].get<bool>(); }));

@@ -1,12 +1,15 @@
 // Hostile messages from the page, end to end in the real host: each is answered or ignored as
 // the allow-list and the bridge's key say, nothing happens to the window, the host stays up and
 // the next legitimate command still works. Then hostile model servers, as the user meets them.
+import { readdir, readFile } from "node:fs/promises";
+import path from "node:path";
 import { en } from "../../../i18n/translations";
+import LIMITS from "../../../lib/limits.json" with { type: "json" };
 import { fieldValue, openConnectForm, typeInto } from "./connectCard";
 import { test, expect } from "./fixtures";
 import type { Host } from "./harness";
-import { ModelServer, test as modelTest } from "./modelServer";
-import { clickUntil } from "./workspace";
+import { ModelServer, connectModel, test as modelTest } from "./modelServer";
+import { clickUntil, exists, pressUntil, signIn, storeRead, storeState } from "./workspace";
 
 type Channel = { postMessage(message: unknown): Promise<unknown> };
 type Bridge = { call(command: string, args?: unknown): Promise<unknown> };
@@ -148,7 +151,7 @@ modelTest.describe("a hostile model server", () => {
     host.run(() => Array.from(document.querySelectorAll('[data-testid="connect-model-card"] [role="alert"]'), (e) => e.textContent).join("\n"));
   const alertHolds = (host: Host, text: string) => async () => (await cardAlert(host)).includes(text);
 
-  modelTest("Test connection against a server that never answers: Cancel ends the wait, then it fails in its limit, and the host lives on", async ({ host, server }) => {
+  modelTest("Test connection against a server that never answers: Cancel ends the wait, it fails in its limit, and the host lives on after the settings close mid-wait", async ({ host, server }) => {
     await server.scenario("silent");
     const busy = () => host.run(() => document.querySelector('[data-testid="connect-model-card"] form')?.getAttribute("aria-busy") === "true");
     await openConnectForm(host);
@@ -161,6 +164,9 @@ modelTest.describe("a hostile model server", () => {
     await clickUntil(host, "button", busy, "the test to begin", en.testConnection);
     await host.waitFor(alertHolds(host, en.modelErrorTimeout), { timeoutMs: 30_000, message: "the time-out" });
     expect(Date.now() - started).toBeLessThan(25_000);
+    // Asked again and the settings closed while it waits: its answer comes to a card that is gone.
+    await clickUntil(host, "button", busy, "the test to begin again", en.testConnection);
+    await pressUntil(host, "Escape", async () => !(await exists(host, "settings-panel")), "the settings to close");
     // A bridge answer held past WebKit's own idle limits, answered, and then another: the host
     // stays up through both.
     const held = await host.call("model.listModels", { baseUrl: `${server.url}/v1` }, { timeoutMs: 30_000 });
@@ -197,6 +203,27 @@ modelTest.describe("a hostile model server", () => {
     for (let at = 0; at + 8 <= KEY.length; at++) expect(page).not.toContain(KEY.slice(at, at + 8));
   });
 
+  modelTest("a reply refused with the key reflected around the cut shows none of it, in the page or the history file", async ({ host, server }) => {
+    await signIn(host);
+    expect(await host.call("model.connect", { baseUrl: `${server.url}/v1`, model: "echo", apiKey: KEY }, { timeoutMs: 10_000 })).toMatchObject({ ok: { ok: true } });
+    // The key begins 29 characters before the 500-byte cut of what is shown.
+    await server.scenario("reflect-key-json", { pad: 440 });
+    await send(host, "who am I");
+    await host.waitFor(() => host.run((t: string) => document.body.textContent?.includes(t) ?? false, en.replyFailedUnauthorized), {
+      timeoutMs: 20_000,
+      message: "the refusal in the conversation",
+    });
+    const dataDir = path.join(host.dir, "data", "nakhlora-ai");
+    // What the page holds and shows, and every byte of the saved history (its journal too).
+    const places = [await host.run(() => document.documentElement.outerHTML), await storeState(host)];
+    const files = await readdir(dataDir).catch(() => []);
+    expect(files).toContain("history.sqlite3");
+    for (const file of files) places.push((await readFile(path.join(dataDir, file))).toString("latin1"));
+    for (const place of places) {
+      for (let at = 0; at + 8 <= KEY.length; at++) expect(place).not.toContain(KEY.slice(at, at + 8));
+    }
+  });
+
   modelTest("a key for plain http to another machine is warned about and goes nowhere on the first press", async ({ host, server }) => {
     await openConnectForm(host);
     await typeInto(host, en.serverAddress, "http://models.example.com/v1");
@@ -231,4 +258,57 @@ modelTest("a self-signed server's certificate problem is named, with nothing off
   } finally {
     await tls.close();
   }
+});
+
+/** Fills the composer as typing would and sends it with the button. */
+async function send(host: Host, text: string): Promise<void> {
+  await host.run((value: string) => {
+    const field = document.querySelector('[data-testid="composer"] textarea') as HTMLTextAreaElement;
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(field, value);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+  await clickUntil(host, `[title="${en.sendMessage}"]`, async () => ((await storeRead(host, "conversations")) as unknown[]).length > 0, "the send");
+}
+
+/** Resident memory of the web processes, in MiB. */
+async function webMemory(host: Host): Promise<number> {
+  const sizes = await Promise.all(
+    host.webProcesses().map(async (pid) => Number(/^VmRSS:\s+(\d+)/m.exec(await readFile(`/proc/${pid}/status`, "utf8").catch(() => ""))?.[1] ?? 0)),
+  );
+  return Math.round(sizes.reduce((a, b) => a + b, 0) / 1024);
+}
+
+modelTest("25 deltas of 3.5 MB stream with the page answering, and the host cuts the reply at the largest message", async ({ host, server }) => {
+  modelTest.setTimeout(180_000);
+  await signIn(host);
+  await connectModel(host, server);
+  const before = await webMemory(host);
+  await server.scenario("big-delta", { size: 3_500_000, count: 25 });
+  // The longest pause between the page's frames while the reply streams: a frozen page has one
+  // as long as the freeze.
+  await host.run(() => {
+    const w = window as unknown as { __gaps?: { longest: number; last: number } };
+    w.__gaps = { longest: 0, last: performance.now() };
+    const tick = (now: number) => {
+      w.__gaps!.longest = Math.max(w.__gaps!.longest, now - w.__gaps!.last);
+      w.__gaps!.last = now;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await send(host, "go");
+  const ended = await host.waitFor(
+    async () => {
+      const [conversations, active] = await Promise.all([storeRead(host, "conversations"), storeRead(host, "activeConversationId")]);
+      const last = (conversations as { id: string; messages: { role: string; content: string; isStreaming: boolean }[] }[])
+        .find((c) => c.id === active)
+        ?.messages.at(-1);
+      return last?.role === "assistant" && !last.isStreaming ? { length: last.content.length, longest: await host.run(() => (window as unknown as { __gaps: { longest: number } }).__gaps.longest) } : null;
+    },
+    { timeoutMs: 120_000, message: "the reply's end" },
+  );
+  expect(ended!.length).toBe(LIMITS.messageBytes);
+  const grown = (await webMemory(host)) - before;
+  console.log(`25 × 3.5 MB: longest pause between frames ${Math.round(ended!.longest)} ms; web processes ${grown} MiB above the start`);
+  expect(grown).toBeLessThan(1024);
 });
