@@ -103,11 +103,13 @@ test("SIGKILLs at random moments leave a whole file: every ended reply whole, th
   testInfo.annotations.push({ type: "seed", description: String(seed) });
   const random = seeded(seed);
   await connectModel(host, server);
-  // A reply streams for about a second, so that kills land before, during and after it.
-  await server.scenario("slow", { gap_ms: 10 });
+  // A reply streams for half a second to a second and a half, so that kills land before, during
+  // and after it.
+  await server.scenario("slow", { gap_ms: 2 });
 
   const committed = new Set<string>();
   const interrupted = new Set<string>();
+  const ended = new Set<string>();
   for (let round = 0; round <= 20; round++) {
     await signInThroughStore(host);
     // A reply the last kill cut short says so once opened.
@@ -123,7 +125,7 @@ test("SIGKILLs at random moments leave a whole file: every ended reply whole, th
     await send(host, text);
     await host.waitFor(() => host.run((t: string) => document.body.innerText.includes(t), text), { message: "the message shown" });
     // Seen in the file before the kill: it must survive it.
-    await new Promise((resolve) => setTimeout(resolve, random() * 1500));
+    await new Promise((resolve) => setTimeout(resolve, random() * 2000));
     if (savedRows(host).some((r) => r.role === "user" && r.content === text)) committed.add(text);
     await host.restart("SIGKILL");
 
@@ -134,11 +136,14 @@ test("SIGKILLs at random moments leave a whole file: every ended reply whole, th
       const question = rows.find((r) => r.conversation_id === row.conversation_id && r.position === 0)?.content ?? "";
       if (row.role === "user") expect(row.content).toMatch(/^round \d+ ق+$/);
       // A reply is the question echoed 100 times: whole once it ended, a part of its beginning while it streamed.
-      else if (row.state === "complete") expect(row.content, `reply of ${question}`).toBe(question.repeat(100));
+      else if (row.state === "complete") {
+        expect(row.content, `reply of ${question}`).toBe(question.repeat(100));
+        ended.add(row.conversation_id);
+      }
       else expect([row.state, question.repeat(100).startsWith(row.content)], `reply of ${question}`).toEqual(["streaming", true]);
     }
   }
-  console.log(`history kill test: ${committed.size} sends kept, ${interrupted.size} replies cut short`);
+  console.log(`history kill test: ${committed.size} sends kept, ${ended.size} replies ended whole, ${interrupted.size} cut short`);
   expect(committed.size).toBeGreaterThan(0);
 });
 
