@@ -36,8 +36,10 @@ function historyWrites(host: Host): { wchar: number; writeBytes: number } {
 }
 
 interface FrameSample {
-  /** Main-thread time in the store's reply actions (the history's per-frame entry) and in timer callbacks (its flush). */
-  history: number;
+  /** Main-thread time in the store's reply actions (the history's per-frame entry is called from them). */
+  actions: number;
+  /** In timer callbacks (the history's flush of a second's text, and the first of its writes sent). */
+  timers: number;
   interval: number;
 }
 
@@ -51,29 +53,30 @@ function startFrameTiming(host: Host): Promise<void> {
   return host.run(() => {
     type Api = { getState(): Record<string, unknown>; setState(s: Record<string, unknown>): void };
     const w = window as unknown as { __store: Api; __frames?: { samples: FrameSample[]; stop(): void } };
-    let spent = 0;
+    const spent = { actions: 0, timers: 0 };
     const timed =
-      <A extends unknown[], R>(fn: (...a: A) => R) =>
+      <A extends unknown[], R>(fn: (...a: A) => R, into: keyof typeof spent) =>
       (...args: A): R => {
         const started = performance.now();
         try {
           return fn(...args);
         } finally {
-          spent += performance.now() - started;
+          spent[into] += performance.now() - started;
         }
       };
     const actions = ["setReplyText", "finishReply"];
     const originals = actions.map((name) => w.__store.getState()[name] as (...a: unknown[]) => unknown);
-    w.__store.setState(Object.fromEntries(actions.map((name, i) => [name, timed(originals[i])])));
+    w.__store.setState(Object.fromEntries(actions.map((name, i) => [name, timed(originals[i], "actions")])));
     const setTimer = window.setTimeout;
     window.setTimeout = ((fn: TimerHandler, ms?: number, ...rest: unknown[]) =>
-      setTimer(typeof fn === "function" ? timed(fn as (...a: unknown[]) => unknown) : fn, ms, ...rest)) as typeof window.setTimeout;
+      setTimer(typeof fn === "function" ? timed(fn as (...a: unknown[]) => unknown, "timers") : fn, ms, ...rest)) as typeof window.setTimeout;
     const samples: FrameSample[] = [];
     let running = true;
     let last = performance.now();
     const frame = (now: number) => {
-      samples.push({ history: spent, interval: now - last });
-      spent = 0;
+      samples.push({ ...spent, interval: now - last });
+      spent.actions = 0;
+      spent.timers = 0;
       last = now;
       if (running) requestAnimationFrame(frame);
     };
@@ -153,13 +156,16 @@ test("a 1 MiB reply streamed at 2,000 chunks a second: bytes written to the hist
   // one or more, while the sum over the stream, its calls starting at random within a tick, is
   // right on average.
   const unsaved = await streamReply(host, false);
-  const spent = (frames: FrameSample[]) => frames.map((f) => f.history);
-  const total = (frames: FrameSample[]) => spent(frames).reduce((a, b) => a + b, 0);
-  const perFrame = (frames: FrameSample[]) => total(frames) / frames.length;
-  for (const [name, frames] of [["saving on", saved.frames], ["saving off", unsaved.frames]] as const) {
-    const long = spent(frames).filter((t) => t >= 1).length;
-    report(`page time in the reply's store actions and timers, ${name}`, total(frames), "ms", `${frames.length} frames, ${perFrame(frames).toFixed(3)} ms a frame, ${long} frames at 1 ms or more, longest ${max(spent(frames))} ms`);
+  const share = (frames: FrameSample[], what: "actions" | "timers") => frames.map((f) => f[what]);
+  const sum = (values: number[]) => values.reduce((a, b) => a + b, 0);
+  for (const what of ["actions", "timers"] as const) {
+    for (const [name, frames] of [["saving on", saved.frames], ["saving off", unsaved.frames]] as const) {
+      const spent = share(frames, what);
+      const long = spent.filter((t) => t >= 1).length;
+      report(`page time in the reply's ${what === "actions" ? "store actions" : "timer callbacks"}, ${name}`, sum(spent), "ms", `${frames.length} frames, ${(sum(spent) / frames.length).toFixed(3)} ms a frame, ${long} frames at 1 ms or more, longest ${max(spent).toFixed(0)} ms`);
+    }
   }
+  const perFrame = (frames: FrameSample[]) => sum(frames.map((f) => f.actions + f.timers)) / frames.length;
   report("the history's share a frame (on minus off)", perFrame(saved.frames) - perFrame(unsaved.frames), "ms", "goal: no frame over 1");
   const intervals = (frames: FrameSample[]) => frames.map((f) => f.interval);
   report("frame length while it streams, saving on", median(intervals(saved.frames)), "ms", describe(intervals(saved.frames)));
