@@ -20,7 +20,8 @@ export type ListAnswer = HistoryAnswer<{ conversations: SavedConversation[]; mov
 
 function tell(store: LoadingStore, error: HistoryError): void {
   const state = store.getState();
-  const key = error.kind === "damaged" ? "historyDamaged" : error.kind === "newer" ? "historyNewer" : "historyFailed";
+  // Reading failed: nothing failed to be saved, and the list or the conversation is asked for again.
+  const key = error.kind === "damaged" ? "historyDamaged" : error.kind === "newer" ? "historyNewer" : "historyReadFailed";
   state.addToast("error", translate(state.language, key));
 }
 

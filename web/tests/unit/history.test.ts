@@ -384,7 +384,7 @@ describe("the saved conversations coming back", () => {
     await written();
     expect(useAppStore.getState().conversations.map((c) => c.id)).toEqual(["c0", "c1", "c2"]);
     unsubscribe();
-    expect(told).toEqual([en.historyFailed]);
+    expect(told).toEqual([en.historyReadFailed]);
   });
 
   it("are not added to after Clear All", async () => {

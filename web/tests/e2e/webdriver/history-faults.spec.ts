@@ -84,7 +84,7 @@ test("deleting the one conversation on screen after the saved list failed to loa
   try {
     await connectModel(host, server);
     await signInThroughStore(host);
-    await host.waitFor(async () => ((await storeRead(host, "toasts")) as { message: string }[]).some((t) => t.message === en.historyFailed), {
+    await host.waitFor(async () => ((await storeRead(host, "toasts")) as { message: string }[]).some((t) => t.message === en.historyReadFailed), {
       timeoutMs: 30_000,
       message: "the list's failure told",
     });
