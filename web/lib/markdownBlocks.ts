@@ -17,6 +17,13 @@ export function fenceAfter(line: string, fence: string | null): string | null {
   return closes && line.slice(line.indexOf(marker[1]) + marker[1].length).trim() === "" ? null : fence;
 }
 
+/** Whether a fence opened in `block` is still open at its end. */
+export function endsInOpenFence(block: string): boolean {
+  let fence: string | null = null;
+  for (const line of block.split("\n")) fence = fenceAfter(line, fence);
+  return fence !== null;
+}
+
 /**
  * Cuts Markdown into top-level blocks: at a blank line outside fenced code, where the next line
  * starts at its first column (an indented one still belongs to the list item or block before).

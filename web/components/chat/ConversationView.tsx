@@ -2,7 +2,7 @@
 
 import { AnimatePresence } from "motion/react";
 import { useCallback, useRef, type UIEvent } from "react";
-import { offersScrollToBottom, scrollToEnd } from "@/hooks/useAutoScroll";
+import { newFollow, noteScroll, offersScrollToBottom, scrollToEnd, type Follow } from "@/hooks/useAutoScroll";
 import { checkPickedFiles } from "@/lib/pickedFiles";
 import { sendMessage, stopGeneration } from "@/lib/replyFlow";
 import { useAppStore, type AppState } from "@/store";
@@ -32,13 +32,18 @@ export function ConversationView() {
   const loading = useAppStore(selectActiveLoad);
   const area = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
+  const follow = useRef<Follow>(newFollow());
 
   const onScroll = useCallback((event: UIEvent<HTMLDivElement>) => {
+    noteScroll(follow.current, event.currentTarget);
     const state = useAppStore.getState();
     const show = offersScrollToBottom(event.currentTarget, selectActiveMessages(state).length);
     if (show !== state.showScrollToBottom) state.setShowScrollToBottom(show);
   }, []);
-  const toBottom = useCallback(() => scrollToEnd(end), []);
+  const toBottom = useCallback(() => {
+    follow.current.on = true;
+    scrollToEnd(end);
+  }, []);
 
   return (
     <div data-testid="conversation-view" className="relative flex min-h-0 flex-1 flex-col">
@@ -55,7 +60,7 @@ export function ConversationView() {
             context keeps its identity, so a send (which draws this view again) does not draw
             every message's animated parts again. */}
         <AnimatePresence mode="wait" presenceAffectsLayout={false}>
-          {isEmpty ? <WelcomeScreen key="welcome" onSend={send} /> : <MessageList key="list" area={area} end={end} />}
+          {isEmpty ? <WelcomeScreen key="welcome" onSend={send} /> : <MessageList key="list" area={area} end={end} follow={follow} />}
         </AnimatePresence>
       </div>
       <ScrollToBottomButton onClick={toBottom} />

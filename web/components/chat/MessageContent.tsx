@@ -6,13 +6,13 @@ import { useReplyMath } from "@/hooks/useReplyMath";
 import { useTranslation } from "@/i18n";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
 import { isPlainParagraph } from "@/lib/markdown";
-import { growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
+import { endsInOpenFence, growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { carriedDirections, type Carried } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
 import { replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
 import { majorityDirection, type Direction } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
-import { CodeCopyContext, type CodeCopy } from "./CodeBlock";
+import { CodeCopyContext, OpenFenceContext, type CodeCopy } from "./CodeBlock";
 import { markdownElements, modelMarkdownElements } from "./markdownElements";
 
 // The footnotes' heading is shown, not kept for screen readers only.
@@ -29,6 +29,8 @@ interface TextProps {
   force?: Direction;
   /** Whether KaTeX is here: until it is, formulas show as written. */
   math: boolean;
+  /** A streaming block whose last fence is still open: that code is drawn plain. */
+  openFence?: boolean;
 }
 
 /**
@@ -36,7 +38,7 @@ interface TextProps {
  * words (a reply's first piece, often) are drawn as the paragraph Markdown makes of them,
  * without parsing them.
  */
-const MarkdownText = memo(function MarkdownText({ text, elements, fallback, force, math: mathReady }: TextProps) {
+const MarkdownText = memo(function MarkdownText({ text, elements, fallback, force, math: mathReady, openFence = false }: TextProps) {
   const source = dollarMath(text);
   // Most blocks hold no formula: they are parsed without the math syntax and KaTeX's passes.
   const math = mathReady && source.includes("$");
@@ -46,14 +48,16 @@ const MarkdownText = memo(function MarkdownText({ text, elements, fallback, forc
     return <Paragraph dir={force ?? majorityDirection(proseLetters(text)) ?? fallback}>{text}</Paragraph>;
   }
   return (
-    <Markdown
-      remarkPlugins={replyRemarkPlugins(math)}
-      rehypePlugins={rehypePlugins}
-      remarkRehypeOptions={remarkRehypeOptions}
-      components={elements}
-    >
-      {source}
-    </Markdown>
+    <OpenFenceContext value={openFence ? source.length : null}>
+      <Markdown
+        remarkPlugins={replyRemarkPlugins(math)}
+        rehypePlugins={rehypePlugins}
+        remarkRehypeOptions={remarkRehypeOptions}
+        components={elements}
+      >
+        {source}
+      </Markdown>
+    </OpenFenceContext>
   );
 });
 
@@ -70,15 +74,20 @@ interface RunProps {
   elements: Elements;
   force?: Direction;
   math: boolean;
+  /** Whether the run's last block ends in a fence still open. */
+  openLast: boolean;
 }
 
 /** A run of blocks, each drawn again only when its own text or direction changes. */
 const BlockRun = memo(
-  function BlockRun({ blocks, carried, ...rest }: RunProps) {
-    return blocks.map((block, index) => <MarkdownText key={index} text={block} fallback={carried[index]} {...rest} />);
+  function BlockRun({ blocks, carried, openLast, ...rest }: RunProps) {
+    return blocks.map((block, index) => (
+      <MarkdownText key={index} text={block} fallback={carried[index]} openFence={openLast && index === blocks.length - 1} {...rest} />
+    ));
   },
   (before, after) =>
     before.elements === after.elements &&
+    before.openLast === after.openLast &&
     before.force === after.force &&
     before.math === after.math &&
     sameBlocks(before.blocks, after.blocks) &&
@@ -105,6 +114,7 @@ function StreamingBlocks({ content, elements, fallback, force, math }: { content
   // carries nothing onwards yet. (A cache of a pure function of the blocks, as the cut is.)
   const [cache] = useState<{ carried: Carried | null }>(() => ({ carried: null }));
   const { carried } = useMemo(() => (cache.carried = carriedDirections(settled, fallback, cache.carried)), [cache, settled, fallback]);
+  const open = endsInOpenFence(last);
   const runs = [];
   for (let start = 0; start <= settled.length; start += RUN) {
     const end = start + RUN;
@@ -117,6 +127,7 @@ function StreamingBlocks({ content, elements, fallback, force, math }: { content
         elements={elements}
         force={force}
         math={math}
+        openLast={open && end > settled.length}
       />,
     );
   }

@@ -115,7 +115,12 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
           <div
             data-testid="message-bubble"
             dir={direction ?? textDirection(content || (reasoning ?? ""))}
-            className="min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text bubble-shadow"
+            className={cn(
+              "relative min-w-0 rounded-2xl rounded-bl-md border border-border bg-chat-ai px-4 py-3 text-chat-ai-text",
+              // A shadow as tall as the bubble is painted again at every piece of a growing reply:
+              // a model's reply gets its shadow once it has ended.
+              !(isStreaming && modelReply !== undefined) && "bubble-shadow",
+            )}
           >
             {reasoning && <ThinkingBlock text={reasoning} isThinking={isStreaming && content === ""} />}
             <MessageContent

@@ -2,7 +2,7 @@
 
 import { motion } from "motion/react";
 import { memo, type RefObject } from "react";
-import { useAutoScroll } from "@/hooks/useAutoScroll";
+import { useAutoScroll, type Follow } from "@/hooks/useAutoScroll";
 import { useMessageWindow } from "@/hooks/useMessageWindow";
 import { useTranslation } from "@/i18n";
 import { useAppStore, type AppState, type Message } from "@/store";
@@ -24,6 +24,8 @@ interface MessageListProps {
   area: RefObject<HTMLElement | null>;
   /** The end marker, target of the automatic scrolling. */
   end: RefObject<HTMLDivElement | null>;
+  /** Whether the view follows a growing reply (the view notes the reader's scrolling in it). */
+  follow: RefObject<Follow>;
 }
 
 /**
@@ -31,14 +33,14 @@ interface MessageListProps {
  * marker. A long conversation draws its newest messages and earlier ones as the reader scrolls
  * up to them.
  */
-export const MessageList = memo(function MessageList({ area, end }: MessageListProps) {
+export const MessageList = memo(function MessageList({ area, end, follow }: MessageListProps) {
   const messages = useAppStore(selectActiveMessages);
   const conversationId = useAppStore((state) => state.activeConversationId);
   const isTyping = useAppStore((state) => state.isTyping);
   const { t } = useTranslation();
   const last = messages.at(-1);
   const first = useMessageWindow(messages.length, conversationId, area);
-  useAutoScroll(end, conversationId, messages.length, isTyping, last?.content ?? "", last?.reasoning?.length ?? 0);
+  useAutoScroll(end, follow, conversationId, messages.length, isTyping, last?.isStreaming ?? false, last?.content ?? "", last?.reasoning?.length ?? 0);
 
   // A streaming reply shows its own cursor instead of the dots.
   const showTyping = isTyping && !messages.some((m) => m.isStreaming);

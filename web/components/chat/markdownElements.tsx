@@ -1,12 +1,12 @@
 // How each Markdown element of a message is drawn; elements not listed keep the page's base
 // styles (headings at the size and weight of the text around them, images within the width).
 import { Image as ImageIcon } from "lucide-react";
-import { createElement, type ComponentProps, type MouseEvent } from "react";
+import { createElement, useContext, type ComponentProps, type MouseEvent } from "react";
 import type { Components, ExtraProps } from "react-markdown";
 import { blockCode, codeLanguage } from "@/lib/markdown";
 import { prefersReducedMotion } from "@/lib/motion";
 import { cn } from "@/lib/utils";
-import { CodeBlock } from "./CodeBlock";
+import { CodeBlock, OpenCodeBlock, OpenFenceContext } from "./CodeBlock";
 
 type Props<Tag extends keyof React.JSX.IntrinsicElements> = ComponentProps<Tag> & ExtraProps;
 
@@ -40,10 +40,14 @@ function Link({ node: _node, title: _title, href, className, ...rest }: Props<"a
 // Both inline code and a fence without a language are the violet chip. Inside the dark panel of
 // a fence the chip takes the panel's background (see `pre` below): the light theme's muted chip
 // under the panel's light code colour would be unreadable.
-function Code({ node: _node, className, children, dir }: Props<"code">) {
+// The fence still open is the one that runs to the end of the streaming text.
+function Code({ node, className, children, dir }: Props<"code">) {
+  const openFenceEnd = useContext(OpenFenceContext);
   const language = codeLanguage(className);
   if (language === null) return <code dir={dir} className="rounded-md bg-muted px-1.5 py-0.5">{children}</code>;
-  return <CodeBlock language={language} code={blockCode(String(children ?? ""))} />;
+  const code = blockCode(String(children ?? ""));
+  if (openFenceEnd !== null && node?.position?.end.offset === openFenceEnd) return <OpenCodeBlock language={language} code={code} />;
+  return <CodeBlock language={language} code={code} />;
 }
 
 /** A block drawn with `className`, keeping only its text and its direction. */

@@ -82,4 +82,44 @@ inBothLanguages("model reply", [
       }
     },
   },
+  {
+    name: "while it streams, an open fence is plain code and is highlighted once it closes; the view follows the end until the reader scrolls up",
+    async run({ store, view }) {
+      const id = await conversationWith(store, "question");
+      const reply = await store.act("insertMessage", id, "assistant", "", { isStreaming: true, modelReply: { model: "" } });
+      const row = view.rows.nth(1);
+      const atEnd = () => view.scrollArea.evaluate((area) => area.scrollHeight - area.clientHeight - area.scrollTop < 1);
+      const lines = (n: number) => Array.from({ length: n }, (_, i) => `const line${i} = ${i};`).join("\n");
+
+      // Open: plain text in the panel, no name and no copy button; tall enough to scroll.
+      const open = "Some code:\n\n```ts\n" + lines(60);
+      await store.act("patchMessage", id, reply, { content: open });
+      const plain = row.getByTestId("open-code");
+      await expect(plain).toContainText("const line59 = 59;");
+      await expect(plain.locator("code span")).toHaveCount(0);
+      await expect(row.getByRole("button", { name: /copy/i })).toHaveCount(0);
+      await expect.poll(atEnd).toBe(true);
+      const codeTop = await plain.locator("code").evaluate((code) => code.getBoundingClientRect().top - code.closest(".prose")!.getBoundingClientRect().top);
+
+      // Closed: highlighted in place, with its header, while the reply still streams.
+      await store.act("patchMessage", id, reply, { content: open + "\n```\n\nAnd after." });
+      await expect(plain).toHaveCount(0);
+      const code = row.locator("code:has(span.token)");
+      await expect(code).toHaveCount(1);
+      await expect(row.getByText("ts", { exact: true })).toBeVisible();
+      expect(await code.evaluate((c) => c.getBoundingClientRect().top - c.closest(".prose")!.getBoundingClientRect().top)).toBe(codeTop);
+      await expect.poll(atEnd).toBe(true);
+
+      // Scrolled up, the view stays where the reader left it as the reply grows, and to its end.
+      await view.scrollArea.evaluate((area) => (area.scrollTop -= 200));
+      const left = await view.scrollArea.evaluate((area) => area.scrollTop);
+      const more = Array.from({ length: 30 }, (_, i) => `Paragraph ${i}.`).join("\n\n");
+      await store.act("patchMessage", id, reply, { content: open + "\n```\n\n" + more });
+      await expect(row.getByText("Paragraph 29.")).toBeAttached();
+      await store.act("patchMessage", id, reply, { isStreaming: false, modelReply: { model: "llama" } });
+      await expect(row.getByTestId("reply-footer")).toBeVisible();
+      expect(await view.scrollArea.evaluate((area) => area.scrollTop)).toBe(left);
+      expect(await atEnd()).toBe(false);
+    },
+  },
 ]);

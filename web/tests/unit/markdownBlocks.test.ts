@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { growBlocks, LONGEST_STREAMING_BLOCK, markdownBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
+import { endsInOpenFence, growBlocks, LONGEST_STREAMING_BLOCK, markdownBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 
 describe("markdownBlocks", () => {
   it.each([
@@ -13,6 +13,20 @@ describe("markdownBlocks", () => {
   ])("%s", (_, text, blocks) => {
     expect(markdownBlocks(text)).toEqual(blocks);
     expect(markdownBlocks(text).join("\n")).toBe(text);
+  });
+});
+
+describe("endsInOpenFence", () => {
+  it.each([
+    ["no fence", "Text with `code`.", false],
+    ["a fence being written", "Code:\n```ts\nconst a = 1;", true],
+    ["a closed fence", "```ts\nconst a = 1;\n```", false],
+    ["closed by a longer marker", "```\nx\n`````", false],
+    ["not closed by tildes, nor by a shorter marker", "````\nx\n~~~~\n```", true],
+    ["not closed by a marker with text after it", "```\nx\n``` not yet", true],
+    ["a second fence opened after one closed", "```\nx\n```\n~~~py\nprint(1)", true],
+  ])("%s", (_, block, open) => {
+    expect(endsInOpenFence(block)).toBe(open);
   });
 });
 

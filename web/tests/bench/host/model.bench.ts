@@ -2,10 +2,15 @@
 //  - what the program adds to the time to the first token: Enter to the first text painted, set
 //    against a direct HTTP client's time to the first byte of the same server (medians of 20);
 //  - a fast stream (2,000 chunks a second for 10 s, Arabic and code mixed): the main thread's
-//    work per frame while it streams, and whether every character arrived in order;
+//    work per frame while it streams, and whether every character arrived in order; side by side
+//    with the simplest page drawing the same stream in MiniBrowser (./reference.ts);
+//  - a realistic stream (60 chunks a second, a fast hosted model's pace, for a 4,000-word reply
+//    with code and a table): the 90th percentile of the work per frame, and the frames over 16 ms;
 //  - the program's resident memory before and after 200 replies of 4,000 characters.
 import { readFile } from "node:fs/promises";
 import { median, report } from "../report";
+import { percentile, startFrameWork, stopFrameWork } from "./frameWork";
+import { referenceStream } from "./reference";
 import { expect } from "../../e2e/webdriver/fixtures";
 import type { Host } from "../../e2e/webdriver/harness";
 import { ModelServer, connectModel, test } from "../../e2e/webdriver/modelServer";
@@ -90,29 +95,7 @@ test("a fast stream: main-thread work per frame, and nothing lost", async ({ hos
   // (the composer sends the message trimmed).
   const message = "النخلة شجرة مباركة `const palm = new Tree({ fruit: 'dates' });` تنمو في الصحراء.\n\n```ts\nconst dates = palm.harvest();\n```\n\nوالتمر غذاء. ";
   await server.scenario("fast-echo", { rate: 2000, seconds: 10 } as never);
-  // The main thread's busy time per frame: a chain of message-port tasks notes each moment it
-  // ran; a gap of more than a millisecond between two is time the thread spent on other work.
-  await host.run(() => {
-    const w = window as unknown as { benchBusy: number[]; benchStop: boolean };
-    w.benchBusy = [];
-    w.benchStop = false;
-    const channel = new MessageChannel();
-    let last = performance.now();
-    let frameBusy = 0;
-    channel.port1.onmessage = () => {
-      const now = performance.now();
-      if (now - last > 1) frameBusy += now - last;
-      last = now;
-      if (!w.benchStop) channel.port2.postMessage(0);
-    };
-    const onFrame = () => {
-      w.benchBusy.push(frameBusy);
-      frameBusy = 0;
-      if (!w.benchStop) requestAnimationFrame(onFrame);
-    };
-    requestAnimationFrame(onFrame);
-    channel.port2.postMessage(0);
-  });
+  await startFrameWork(host);
   // The main threads' own CPU time (a process's main thread has the process's id): what the
   // gaps above count also holds time the thread waited for a core.
   const threads = { page: host.webProcesses()[0], program: host.appPid()! };
@@ -122,11 +105,7 @@ test("a fast stream: main-thread work per frame, and nothing lost", async ({ hos
     page: (await threadCpuMs(threads.page)) - cpuBefore.page,
     program: (await threadCpuMs(threads.program)) - cpuBefore.program,
   };
-  const busy = (await host.run(() => {
-    const w = window as unknown as { benchBusy: number[]; benchStop: boolean };
-    w.benchStop = true;
-    return w.benchBusy;
-  })) as number[];
+  const busy = await stopFrameWork(host);
   const pieces = [...message.trim().matchAll(/[\s\S]{1,3}/gu)].map((m) => m[0]);
   const expected = Array.from({ length: 2000 * 10 }, (_, i) => pieces[i % pieces.length]).join("");
   const [conversations, active] = (await Promise.all([storeRead(host, "conversations"), storeRead(host, "activeConversationId")])) as [
@@ -135,14 +114,56 @@ test("a fast stream: main-thread work per frame, and nothing lost", async ({ hos
   ];
   const stored = conversations.find((c) => c.id === active)?.messages.at(-1)?.content ?? "";
   const whole = stored === expected;
-  report("fast stream, frames painted in 10 s", busy.length, "frames");
+  // The same stream drawn by the simplest page in MiniBrowser, measured the same way.
+  const view = await host.run(() => ({ width: innerWidth, height: innerHeight }));
+  await server.scenario("fast-echo", { rate: 2000, seconds: 10 } as never);
+  const reference = await referenceStream(server, message.trim(), view, 120_000);
+  report("fast stream, frames painted in 10 s", busy.length, "frames", `reference: ${reference.busy.length}`);
   report("fast stream, main-thread work per frame", median(busy), "ms", "median; goal: under 8");
-  report("fast stream, main-thread work per frame", [...busy].sort((a, b) => a - b)[Math.floor(busy.length * 0.9)], "ms", "90th percentile");
+  report("fast stream, main-thread work per frame", percentile(busy, 0.9), "ms", "90th percentile");
+  report("fast stream, reference page in MiniBrowser", median(reference.busy), "ms", "median");
+  report("fast stream, reference page in MiniBrowser", percentile(reference.busy, 0.9), "ms", "90th percentile");
+  report("fast stream, program against the reference", median(busy) / median(reference.busy), "×", "median; goal: at most 1.2");
+  report("fast stream, program against the reference", percentile(busy, 0.9) / percentile(reference.busy, 0.9), "×", "90th percentile; goal: at most 1.5");
   report("fast stream, web process main thread CPU per frame", cpu.page / busy.length, "ms", "mean");
   report("fast stream, program main thread CPU", cpu.program, "ms", "for the whole stream");
   report("fast stream, characters received", stored.length, "characters", whole ? "all, in order" : `expected ${expected.length}`);
   expect(text.length, "the reply is drawn").toBeGreaterThan(0);
   expect(whole, "every character arrives, in order").toBe(true);
+  expect(reference.text, "the reference page receives the same text").toBe(expected);
+});
+
+// A part of a long answer, with a heading, a list, code and a table; said over and over it makes
+// the realistic reply. It starts and ends with a paragraph, as the repeats run into each other.
+const ANSWER_PART = [
+  "Date palms grow where summers are long and dry, and they need deep water at the roots.",
+  "## Planting",
+  "1. Choose a sunny place with sandy soil that drains well.\n2. Dig a hole twice as wide as the root ball.\n3. Water deeply once a week for the first year.",
+  "```ts\ninterface Palm {\n  name: string;\n  heightM: number;\n  fruit: \"dates\" | \"none\";\n}\n\nconst grove: Palm[] = [\n  { name: \"Medjool\", heightM: 15, fruit: \"dates\" },\n  { name: \"Deglet Noor\", heightM: 20, fruit: \"dates\" },\n];\n\nexport function harvest(palms: Palm[]): number {\n  return palms.filter((palm) => palm.fruit === \"dates\").length * 70;\n}\n```",
+  "| Variety | Height | Harvest |\n| --- | --- | --- |\n| Medjool | 15 m | September |\n| Deglet Noor | 20 m | October |\n| Barhi | 12 m | August |",
+  "The **fruit** ripens in stages, from the green *kimri* to the soft *rutab* and the dry *tamr*; each stage has its own taste, and growers pick by hand, climbing the trunk with a belt of rope. " +
+    "A grown palm gives seventy kilograms of dates a year, and lives for a century if its crown is kept clean of dead leaves.",
+].join("\n\n");
+
+test("a realistic stream: 60 chunks a second for a 4,000-word reply with code and a table", async ({ host, server }) => {
+  await ready(host, server);
+  const words = ANSWER_PART.split(/\s+/).length;
+  const repeats = Math.ceil(4000 / words);
+  // The server sends the message in pieces of three characters, over and over.
+  const chunks = repeats * [...ANSWER_PART].length / 3;
+  const seconds = Math.ceil(chunks / 60);
+  await server.scenario("fast-echo", { rate: 60, seconds } as never);
+  await host.scriptTimeout((seconds + 90) * 1000);
+  await startFrameWork(host);
+  const { text } = await sendAndTime(host, ANSWER_PART, ANSWER_PART.slice(0, 3), (seconds + 60) * 1000);
+  const busy = await stopFrameWork(host);
+  // The first frame takes the new message and the reply's row.
+  const over = busy.slice(1).filter((work) => work > 16).length;
+  report("realistic stream, words and seconds", repeats * words, "words", `over ${seconds} s, ${busy.length} frames`);
+  report("realistic stream, main-thread work per frame", median(busy), "ms", "median");
+  report("realistic stream, main-thread work per frame", percentile(busy, 0.9), "ms", "90th percentile");
+  report("realistic stream, frames over 16 ms after the first", over, "frames", "goal: none");
+  expect(text.length, "the reply is drawn").toBeGreaterThan(0);
 });
 
 /** A thread's CPU time so far (user and system), from /proc; the main thread's id is the process's. */

@@ -71,6 +71,8 @@
  *   screen              Xvfb screen size, default { width: 1600, height: 1000 }.
  *   setup(dir)          runs before the program starts, with the private folder (write
  *                       .desktop files, mimeapps.list, ...).
+ *   startPage           wait for the program's start page (default true; false for another
+ *                       WebKitGTK browser, such as the benchmarks' MiniBrowser).
  *
  * Paths: the build folder is ../build relative to web/, or $NAKHLORA_BUILD.
  * Files: this one starts everything; ./host.ts is the Host a test drives, ./webdriver.ts the
@@ -105,6 +107,7 @@ export interface HostOptions {
   env?: Record<string, string>;
   screen?: { width: number; height: number };
   setup?: (dir: string) => Promise<void> | void;
+  startPage?: boolean;
 }
 
 // A bus of our own: nothing can be started on it, so what runs on it is what a test started.
@@ -268,7 +271,7 @@ export async function startHost(options: HostOptions = {}): Promise<Host> {
     const sessionId = await openSession(driverUrl, wrapper);
     const host = new Host({ dir, env: env as NodeJS.ProcessEnv, driverUrl, sessionId, processes, driver, bus, program, logFile });
     try {
-      await host.startPageShown();
+      if (options.startPage ?? true) await host.startPageShown();
     } catch (error) {
       await host.close();
       throw error;

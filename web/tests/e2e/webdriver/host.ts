@@ -62,6 +62,7 @@ export class Host {
   private readonly driverUrl: string;
   private sessionId: string;
   private readonly program: string;
+  private scriptMs = 30_000;
 
   constructor(private readonly parts: HostParts) {
     ({ dir: this.dir, env: this.env, driverUrl: this.driverUrl, sessionId: this.sessionId } = parts);
@@ -77,10 +78,12 @@ export class Host {
   }
 
   async run<A extends unknown[], R>(fn: (...args: A) => R | Promise<R>, ...args: A): Promise<R> {
-    const result = (await request(this.session("/execute/async"), "POST", {
-      script: runnerScript(fn.toString()),
-      args,
-    })) as { ok?: R; thrown?: string };
+    const result = (await request(
+      this.session("/execute/async"),
+      "POST",
+      { script: runnerScript(fn.toString()), args },
+      Math.max(60_000, this.scriptMs + 10_000),
+    )) as { ok?: R; thrown?: string };
     if (result.thrown !== undefined) throw new Error(`page script failed: ${result.thrown}`);
     return result.ok as R;
   }
@@ -108,12 +111,14 @@ export class Host {
   }
 
   // WebKitWebDriver may answer the navigation before the old document is gone, so the old one is
-  // marked first and the wait is for a loaded document without the mark.
+  // marked first and the wait is for a loaded document without the mark. A path is the app's; a
+  // whole address is taken as it is.
   async navigate(pagePath: string): Promise<void> {
     await this.run(() => {
       (window as unknown as { __leaving__?: boolean }).__leaving__ = true;
     });
-    await request(this.session("/url"), "POST", { url: `nakhlora://app${pagePath}` });
+    const url = /^[a-z]+:/.test(pagePath) ? pagePath : `nakhlora://app${pagePath}`;
+    await request(this.session("/url"), "POST", { url });
     await waitFor(
       () => this.run(() => document.readyState === "complete" && !(window as unknown as { __leaving__?: boolean }).__leaving__),
       { message: `a new document for ${pagePath}` },
@@ -147,6 +152,17 @@ export class Host {
       encoding: "utf8",
     });
     return result.stdout.split("\n").filter(Boolean);
+  }
+
+  /** How long a page script may run before the driver gives up on it (the driver's default: 30 s). */
+  async scriptTimeout(ms: number): Promise<void> {
+    await request(this.session("/timeouts"), "POST", { script: ms });
+    this.scriptMs = ms;
+  }
+
+  /** Sets the size of the session's window, frame included. */
+  async resizeWindow(width: number, height: number): Promise<void> {
+    await request(this.session("/window/rect"), "POST", { width, height });
   }
 
   async windowCount(): Promise<number> {
