@@ -336,7 +336,10 @@ int main(int argc, char** argv) {
     }
     save_ms.push_back(ms_since(start));
   }
+  // Deleting merges the search index whole, so that none of the deleted words stays in it.
+  const auto removing = Clock::now();
   store.remove("bench-save");
+  const double remove_ms = ms_since(removing);
   if (!search(store)) return 1;
 
   std::printf("list the first %zu conversations (open + one query): median %.1f ms\n", first, median(first_ms));
@@ -344,6 +347,7 @@ int main(int argc, char** argv) {
   std::printf("load a %zu-message conversation: median %.1f ms\n", loaded, median(load_ms));
   std::printf("save one message with its index (synchronous=FULL): median %.2f ms, slowest %.2f ms\n", median(save_ms),
               *std::max_element(save_ms.begin(), save_ms.end()));
+  std::printf("delete a conversation (the index merged): %.0f ms\n", remove_ms);
   std::printf("file size: %.1f MiB\n", static_cast<double>(store.size_on_disk()) / (1024.0 * 1024.0));
 
   // Chunks of 4 bytes (a token of Arabic or code) and of 16.
