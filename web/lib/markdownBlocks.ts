@@ -50,10 +50,23 @@ export function markdownBlocks(text: string): string[] {
 /**
  * A streaming block longer than this without a blank line is cut into pieces of at most this
  * many characters (at a line end where there is one), each drawn on its own: the cost of drawing
- * a frame stays bounded whatever a server sends in one line. The whole text is drawn as one
- * document once the reply ends.
+ * a frame stays bounded whatever a server sends in one line. A reply that has ended is drawn as
+ * one document unless it is longer than this too (see drawnInBlocks).
  */
 export const LONGEST_STREAMING_BLOCK = 64 * 1024;
+
+// A footnote's or a link reference's definition: only the whole document joins it to its uses.
+const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
+
+/**
+ * Whether a reply is drawn block by block: while it streams, and once it has ended when it is
+ * longer than one streaming block and defines no footnote or link reference. As one document a
+ * reply of a megabyte takes seconds to parse, in one frame; in blocks, those drawn while it
+ * streamed are kept, and a long reply loaded from the history is parsed piece by piece.
+ */
+export function drawnInBlocks(text: string, isStreaming: boolean): boolean {
+  return isStreaming || (text.length > LONGEST_STREAMING_BLOCK && !DEFINITION.test(text));
+}
 
 function pieces(block: string): string[] {
   const out: string[] = [];

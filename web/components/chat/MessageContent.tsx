@@ -6,7 +6,7 @@ import { useReplyMath } from "@/hooks/useReplyMath";
 import { useTranslation } from "@/i18n";
 import { isolatedRuns, proseLetters } from "@/lib/isolatedRuns";
 import { isPlainParagraph } from "@/lib/markdown";
-import { endsInOpenFence, growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
+import { drawnInBlocks, endsInOpenFence, growBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 import { carriedDirections, type Carried } from "@/lib/markdownDirection";
 import { dollarMath } from "@/lib/mathDelimiters";
 import { replyRehypePlugins, replyRemarkPlugins } from "@/lib/replyMarkdown";
@@ -108,13 +108,21 @@ function useGrowingBlocks(content: string): GrowingBlocks {
  * last block keeps its place when it is finished and the next one begins, so it is not drawn
  * anew from nothing.
  */
-function StreamingBlocks({ content, elements, fallback, force, math }: { content: string } & Omit<TextProps, "text">) {
+function StreamingBlocks({
+  content,
+  growing,
+  elements,
+  fallback,
+  force,
+  math,
+}: { content: string; growing: boolean } & Omit<TextProps, "text">) {
   const { settled, last } = useGrowingBlocks(content);
   // Worked out again only when a block settles, and then for that block alone: the last block
   // carries nothing onwards yet. (A cache of a pure function of the blocks, as the cut is.)
   const [cache] = useState<{ carried: Carried | null }>(() => ({ carried: null }));
   const { carried } = useMemo(() => (cache.carried = carriedDirections(settled, fallback, cache.carried)), [cache, settled, fallback]);
-  const open = endsInOpenFence(last);
+  // A fence still open when the reply has ended is highlighted all the same.
+  const open = growing && endsInOpenFence(last);
   const runs = [];
   for (let start = 0; start <= settled.length; start += RUN) {
     const end = start + RUN;
@@ -162,12 +170,12 @@ export const MessageContent = memo(function MessageContent({
   const math = useReplyMath();
   // While it streams, block by block, so that each new piece draws only the last block again;
   // once it has ended, as one document, so that footnotes and link references find each other
-  // across blocks.
+  // across blocks — unless it is long enough for that to hold the page (drawnInBlocks).
   return (
     <CodeCopyContext value={copy}>
       <div className={cn("prose", isStreaming && "streaming-cursor")}>
-        {isStreaming ? (
-          <StreamingBlocks content={content} elements={elements} fallback={fallback} force={direction} math={math} />
+        {drawnInBlocks(content, isStreaming) ? (
+          <StreamingBlocks content={content} growing={isStreaming} elements={elements} fallback={fallback} force={direction} math={math} />
         ) : (
           <MarkdownText text={content} elements={elements} fallback={fallback} force={direction} math={math} />
         )}

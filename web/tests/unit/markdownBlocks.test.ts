@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { endsInOpenFence, growBlocks, LONGEST_STREAMING_BLOCK, markdownBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
+import { drawnInBlocks, endsInOpenFence, growBlocks, LONGEST_STREAMING_BLOCK, markdownBlocks, type GrowingBlocks } from "@/lib/markdownBlocks";
 
 describe("markdownBlocks", () => {
   it.each([
@@ -13,6 +13,20 @@ describe("markdownBlocks", () => {
   ])("%s", (_, text, blocks) => {
     expect(markdownBlocks(text)).toEqual(blocks);
     expect(markdownBlocks(text).join("\n")).toBe(text);
+  });
+});
+
+describe("drawnInBlocks", () => {
+  const long = "word ".repeat(LONGEST_STREAMING_BLOCK / 5 + 1);
+  it.each([
+    ["a short reply that has ended", "Hello **there**", false, false],
+    ["any reply while it streams", "Hello", true, true],
+    ["a long reply that has ended", long, false, true],
+    ["a long reply with a footnote", `${long}[^1]\n\n[^1]: the note`, false, false],
+    ["a long reply with a link reference", `${long}[palm]\n\n  [palm]: https://example.com`, false, false],
+    ["a long reply whose brackets define nothing", `${long}\n\n[not a definition] here`, false, true],
+  ])("%s: %j in blocks", (_name, text, streaming, expected) => {
+    expect(drawnInBlocks(text, streaming)).toBe(expected);
   });
 });
 
