@@ -188,7 +188,7 @@ export function ConversationSidebar() {
                 {...(answer && {
                   role: "combobox",
                   "aria-expanded": results.length > 0,
-                  "aria-controls": listId,
+                  "aria-controls": results.length > 0 ? listId : undefined,
                   "aria-activedescendant": results.length > 0 ? resultId(listId, active.index) : undefined,
                 })}
                 placeholder={t("searchChats")}

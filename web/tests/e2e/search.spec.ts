@@ -155,6 +155,8 @@ test("Up and Down move through the results, Enter opens the chosen one, Escape e
 });
 
 test("a result opens its conversation at the message, marked until the user types or scrolls it away", async ({ page, store, host }) => {
+  // With full motion the view's smooth scroll to the newest message would end below the hit.
+  await page.emulateMedia({ reducedMotion: "no-preference" });
   const { chat, results, view } = await start(page, store, host);
   const marked = page.locator("[data-search-hit]");
   await chat.search.fill("palm");
