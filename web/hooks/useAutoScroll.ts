@@ -1,6 +1,6 @@
 "use client";
 
-import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
+import { useEffect, type RefObject } from "react";
 import { prefersReducedMotion } from "@/lib/motion";
 
 /** Distance from the bottom, in px, from which the scroll-to-bottom button is offered. */
@@ -33,15 +33,6 @@ export function useAutoScroll(
   isTyping: boolean,
   lastText: string,
   lastReasoning = 0,
-  /** Set while the view shows a message a search opened: the view stays there. */
-  hold = false,
 ): void {
-  // Read, not followed: the view does not jump to the end when the hold ends.
-  const held = useRef(hold);
-  useLayoutEffect(() => {
-    held.current = hold;
-  });
-  useEffect(() => {
-    if (!held.current) scrollToEnd(end);
-  }, [end, conversationId, count, isTyping, lastText, lastReasoning]);
+  useEffect(() => scrollToEnd(end), [end, conversationId, count, isTyping, lastText, lastReasoning]);
 }

@@ -43,8 +43,8 @@ export const MessageList = memo(function MessageList({ area, end }: MessageListP
   const hitIndex = hitId === null ? -1 : messages.findIndex((m) => m.id === hitId);
   const hit = hitIndex >= 0 ? hitId : null;
   const first = useMessageWindow(messages.length, conversationId, area, hit === null ? null : hitIndex);
-  useAutoScroll(end, conversationId, messages.length, isTyping, last?.content ?? "", last?.reasoning?.length ?? 0, hit !== null);
-  // After the scroll to the end above, which the hit holds back: the hit's own scroll wins.
+  useAutoScroll(end, conversationId, messages.length, isTyping, last?.content ?? "", last?.reasoning?.length ?? 0);
+  // After the scroll to the end above, in the same commit: the hit's own scroll, instant, wins.
   useSearchHitView(area, hit);
 
   // A streaming reply shows its own cursor instead of the dots.
