@@ -108,16 +108,28 @@ HistoryOutcome HistoryStore::insert_message(const std::string& conversation_id, 
     key = sqlite3_last_insert_rowid(db_);
   }
   if (auto error = put_text(key, TextField::content, message.content, doing)) return error;
-  return put_text(key, TextField::reasoning, message.reasoning, doing);
+  if (auto error = put_text(key, TextField::reasoning, message.reasoning, doing)) return error;
+  if (message.content.empty()) return std::nullopt;
+  return index_message(key, doing);
 }
 
 HistoryResult<bool> HistoryStore::create_conversation(const ConversationHead& head) {
+  constexpr std::string_view doing = "saving a conversation";
   if (auto error = open()) return *error;
-  auto q = query("INSERT INTO conversations (id, title, created_at, updated_at) VALUES (?1, ?2, ?3, ?4) "
-                 "ON CONFLICT (id) DO NOTHING");
-  int code = q.text(1, head.id).text(2, head.title).integer(3, head.created_at).integer(4, head.updated_at).step();
-  if (code != SQLITE_DONE) return fail(code, "saving a conversation");
-  return sqlite3_changes(db_) > 0;
+  if (auto error = begin(doing)) return *error;
+  bool created;
+  {
+    auto q = query("INSERT INTO conversations (id, title, created_at, updated_at) VALUES (?1, ?2, ?3, ?4) "
+                   "ON CONFLICT (id) DO NOTHING");
+    int code = q.text(1, head.id).text(2, head.title).integer(3, head.created_at).integer(4, head.updated_at).step();
+    if (code != SQLITE_DONE) return fail(code, doing);
+    created = sqlite3_changes(db_) > 0;
+  }
+  if (created) {
+    if (auto error = index_title(head.id, head.title, doing)) return *error;
+  }
+  if (auto error = commit(doing)) return *error;
+  return created;
 }
 
 HistoryOutcome HistoryStore::add_message(const std::string& conversation_id, std::int64_t updated_at,
@@ -142,6 +154,7 @@ HistoryOutcome HistoryStore::add_message(const std::string& conversation_id, std
     }
     if (auto error = put_text(at->key, TextField::content, message.content, doing)) return error;
     if (auto error = put_text(at->key, TextField::reasoning, message.reasoning, doing)) return error;
+    if (auto error = index_message(at->key, doing)) return error;
     return commit(doing);
   }
   std::int64_t position = 0;
@@ -179,6 +192,9 @@ HistoryOutcome HistoryStore::finish_message(const std::string& conversation_id, 
   if (reasoning) {
     if (auto error = append(at->key, TextField::reasoning, *reasoning, doing)) return fail_after(*error);
   }
+  // A streaming reply's text is indexed once, whole, as it ends: its appends stay as cheap as
+  // the piece they add.
+  if (auto error = index_message(at->key, doing)) return error;
   {
     auto q = query("UPDATE messages SET state = ?2, details = ?3 WHERE key = ?1");
     int code = q.integer(1, at->key).text(2, state).text(3, details).step();
@@ -239,6 +255,7 @@ HistoryResult<bool> HistoryStore::truncate(const std::string& conversation_id, c
       if (code != SQLITE_DONE) return fail(code, doing);
     }
     if (auto error = put_text(at->key, TextField::content, *content, doing)) return *error;
+    if (auto error = index_message(at->key, doing)) return *error;
   }
   if (auto error = touch(conversation_id, updated_at, doing)) return fail_after(*error);
   if (auto error = commit(doing)) return *error;
@@ -269,12 +286,22 @@ HistoryOutcome HistoryStore::save_message(const ConversationHead& head, std::int
   constexpr std::string_view doing = "saving a message";
   if (auto error = open()) return error;
   if (auto error = begin(doing)) return error;
+  std::optional<std::string> title;
+  {
+    auto q = query("SELECT title FROM conversations WHERE id = ?1");
+    int code = q.text(1, head.id).step();
+    if (code == SQLITE_ROW) title = q.column_text(0);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return fail(code, doing);
+  }
   {
     auto q = query(
         "INSERT INTO conversations (id, title, created_at, updated_at) VALUES (?1, ?2, ?3, ?4) "
         "ON CONFLICT (id) DO UPDATE SET title = excluded.title, updated_at = excluded.updated_at");
     int code = q.text(1, head.id).text(2, head.title).integer(3, head.created_at).integer(4, head.updated_at).step();
     if (code != SQLITE_DONE) return fail(code, doing);
+  }
+  if (title != head.title) {
+    if (auto error = index_title(head.id, head.title, doing)) return error;
   }
   {
     // What held that place, or that id elsewhere, gives way to it.

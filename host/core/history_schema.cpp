@@ -75,7 +75,33 @@ INSERT INTO texts (message, field, units, bytes, text)
 DROP TABLE messages_v1;
 )sql";
 
-constexpr HistoryMigration steps[] = {{0, schema_v1}, {1, schema_v2}};
+// The search index: the titles and the messages' text, folded (search_text(), registered by the
+// store), in one table so that bm25 weighs them together. A message's entry has its key for a
+// rowid, a title's the negative of its own key (a conversation's rowid may change in a VACUUM).
+// Deletes follow the rows they index, cascades included, by triggers that call nothing of the
+// program's; entries are written by the store's operations.
+constexpr const char* schema_v3 = R"sql(
+CREATE TABLE search_titles (
+  key INTEGER PRIMARY KEY,
+  conversation TEXT NOT NULL UNIQUE REFERENCES conversations (id) ON DELETE CASCADE
+) STRICT;
+CREATE VIRTUAL TABLE search USING fts5 (title, body, tokenize = 'ascii');
+CREATE TRIGGER search_message_deleted AFTER DELETE ON messages BEGIN
+  DELETE FROM search WHERE rowid = old.key;
+END;
+CREATE TRIGGER search_title_deleted AFTER DELETE ON search_titles BEGIN
+  DELETE FROM search WHERE rowid = -old.key;
+END;
+INSERT INTO search_titles (conversation) SELECT id FROM conversations;
+INSERT INTO search (rowid, title)
+  SELECT -t.key, search_text(c.title) FROM search_titles t JOIN conversations c ON c.id = t.conversation;
+INSERT INTO search (rowid, body)
+  SELECT message, search_text(group_concat(text, '')) FROM (
+    SELECT message, text FROM texts WHERE field = 0 ORDER BY message, rowid)
+  GROUP BY message;
+)sql";
+
+constexpr HistoryMigration steps[] = {{0, schema_v1}, {1, schema_v2}, {2, schema_v3}};
 
 }  // namespace
 

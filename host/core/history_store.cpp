@@ -10,6 +10,7 @@
 
 #include "core/files.hpp"
 #include "core/history_sql.hpp"
+#include "core/search_text.hpp"
 #include "core/utf8.hpp"
 
 namespace nakhlora {
@@ -37,6 +38,14 @@ void utf16_length_function(sqlite3_context* context, int, sqlite3_value** values
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
   const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(values[0]));
   sqlite3_result_int64(context, static_cast<sqlite3_int64>(utf16_length(std::string_view(text ? text : "", bytes))));
+}
+
+// search_text(text): what the search index holds for a text, for the schema's steps.
+void search_text_function(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+  const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(values[0]));
+  const std::string folded = search_index_text(std::string_view(text ? text : "", bytes));
+  sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -193,6 +202,8 @@ HistoryOutcome HistoryStore::open_file() {
   sqlite3_busy_timeout(db_, 2000);
   sqlite3_create_function(db_, "utf16_length", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                           utf16_length_function, nullptr, nullptr);
+  sqlite3_create_function(db_, "search_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                          search_text_function, nullptr, nullptr);
   // foreign_keys must be set outside a transaction; journal_mode after the upgrade, so that a
   // file of a later version is left exactly as it is. A new file takes small pages: each commit
   // of a streaming reply writes its new text and a few pages around it (the table's last page,
@@ -328,12 +339,22 @@ HistoryOutcome HistoryStore::read_texts(const std::string& conversation_id, std:
 
 HistoryResult<bool> HistoryStore::rename(const std::string& conversation_id, const std::string& title,
                                          std::int64_t updated_at) {
+  constexpr std::string_view doing = "renaming a conversation";
   if (auto error = open()) return *error;
-  auto q = query("UPDATE conversations SET title = ?2, updated_at = ?3 WHERE id = ?1");
-  q.text(1, conversation_id).text(2, title).integer(3, updated_at);
-  int code = q.step();
-  if (code != SQLITE_DONE) return fail(code, "renaming a conversation");
-  return sqlite3_changes(db_) > 0;
+  if (auto error = begin(doing)) return *error;
+  bool renamed;
+  {
+    auto q = query("UPDATE conversations SET title = ?2, updated_at = ?3 WHERE id = ?1");
+    q.text(1, conversation_id).text(2, title).integer(3, updated_at);
+    int code = q.step();
+    if (code != SQLITE_DONE) return fail(code, doing);
+    renamed = sqlite3_changes(db_) > 0;
+  }
+  if (renamed) {
+    if (auto error = index_title(conversation_id, title, doing)) return *error;
+  }
+  if (auto error = commit(doing)) return *error;
+  return renamed;
 }
 
 HistoryResult<bool> HistoryStore::remove(const std::string& conversation_id) {
@@ -348,14 +369,20 @@ HistoryResult<bool> HistoryStore::remove(const std::string& conversation_id) {
     removed = sqlite3_changes(db_) > 0;
   }
   // Its pages were zeroed as they were freed; the log still holds them until it is written back.
-  if (removed) checkpoint();
+  // The search index keeps a deleted entry's words until its segments are merged: merged now,
+  // so that none of them stays.
+  if (removed) {
+    sqlite3_exec(db_, "INSERT INTO search (search) VALUES ('optimize')", nullptr, nullptr, nullptr);
+    checkpoint();
+  }
   return removed;
 }
 
 HistoryOutcome HistoryStore::clear() {
   if (auto error = open(false)) return error;
   if (db_ == nullptr) return std::nullopt;
-  if (auto error = exec("BEGIN IMMEDIATE; DELETE FROM texts; DELETE FROM messages; DELETE FROM conversations; COMMIT",
+  if (auto error = exec("BEGIN IMMEDIATE; DELETE FROM search; INSERT INTO search (search) VALUES ('rebuild'); DELETE FROM texts; "
+                        "DELETE FROM messages; DELETE FROM search_titles; DELETE FROM conversations; COMMIT",
                         "clearing the history")) {
     return error;
   }

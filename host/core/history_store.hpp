@@ -83,6 +83,16 @@ struct ListCursor {
   std::string id;
 };
 
+// A conversation a search found, with the excerpt of its best match.
+struct SearchResult {
+  std::string conversation_id;
+  std::string title;
+  std::int64_t updated_at = 0;
+  std::optional<std::string> message_id;  // none when only the title matched
+  std::string snippet;
+  std::vector<std::pair<std::size_t, std::size_t>> marks;  // [start, end) in UTF-16 units of the snippet
+};
+
 // One step of the schema: from version `from` to `from + 1`.
 struct HistoryMigration {
   int from;
@@ -166,6 +176,10 @@ class HistoryStore {
   // that no deleted text stays in it) follows, and its failure changes nothing of the answer.
   HistoryOutcome clear();
 
+  // The conversations whose title or messages hold words that begin with each word of `query`
+  // (folded as search_text.hpp says), the best match first, at most `limit`. Makes no file.
+  HistoryResult<std::vector<SearchResult>> search(std::string_view query, std::int64_t limit);
+
   // Every conversation with its messages, one at a time, the most recently changed first, until
   // `each` returns false. Reads one conversation's messages at a time.
   HistoryOutcome each_conversation(const std::function<bool(const ConversationHead&, std::vector<StoredMessage>&)>& each);
@@ -208,6 +222,10 @@ class HistoryStore {
   HistoryOutcome append(std::int64_t message, TextField field, const TextTail& tail, std::string_view doing);
   HistoryOutcome insert_message(const std::string& conversation_id, std::int64_t position, const StoredMessage& message,
                                 std::string_view doing);
+  // The search index's entries for a conversation's title and a message's text, written again.
+  HistoryOutcome index_title(const std::string& conversation_id, const std::string& title, std::string_view doing);
+  HistoryOutcome index_message(std::int64_t message, std::string_view doing);
+  HistoryResult<std::string> message_content(std::int64_t message, std::string_view doing);
   HistoryOutcome read_texts(const std::string& conversation_id, std::vector<StoredMessage>& messages,
                             const std::vector<std::int64_t>& keys);
 

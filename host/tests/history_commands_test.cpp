@@ -154,6 +154,13 @@ TEST_F(HistoryCommandsTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
        "messageIds[1]` for command `history.retain`: an id is 1 to 64 letters, digits, `-` and `_`"},
       {"history.updateDetails", {{"conversationId", "c1"}, {"messageId", "m1"}, {"details", json::array()}},
        "details` for command `history.updateDetails`: expected an object"},
+      {"history.search", {{"query", " \n\t "}}, "query` for command `history.search`: a search is 1 to 500 characters"},
+      // 501 UTF-16 units: 250 emoji of two and one letter.
+      {"history.search", {{"query", [] { std::string q = "a"; for (int i = 0; i < 250; ++i) q += "🌴"; return q; }()}},
+       "query` for command `history.search`: a search is 1 to 500 characters"},
+      {"history.search", {{"query", "x"}, {"limit", 0}}, "limit` for command `history.search`: at least 1"},
+      {"history.search", {{"query", "x"}, {"limit", 201}}, "limit` for command `history.search`: at most 200"},
+      {"history.search", {{"query", "x"}, {"column", "title"}}, "column` for command `history.search`: unknown argument"},
   };
   for (const Case& c : cases) {
     expect_rejected(ask(c.cmd, c.args), prefix + c.rejection, c.cmd + " " + c.args.dump().substr(0, 200));
@@ -303,16 +310,22 @@ TEST_F(HistoryCommandsTest, TheListIsReadInPagesThatMissAndRepeatNothing) {
   EXPECT_EQ(ids(ok("history.list", {{"limit", 0}})).size(), 3u);
 }
 
-TEST_F(HistoryCommandsTest, WithoutAConnectedModelTheListIsEmptyAndNoFileIsMade) {
+TEST_F(HistoryCommandsTest, WithoutAConnectedModelTheListAndSearchAreEmptyAndNoFileIsMade) {
   model.connected = false;
   EXPECT_EQ(ok("history.list", {{"limit", 100}})["conversations"], json::array());
-  EXPECT_FALSE(fs::exists(dir.folder));
+  EXPECT_EQ(ok("history.search", {{"query", "kept"}})["results"], json::array());
   model.connected = true;
-  ok("history.saveMessage", save("c1", 0, "m1", "user", "kept"));
+  EXPECT_EQ(ok("history.search", {{"query", "kept"}})["results"], json::array());
+  EXPECT_FALSE(fs::exists(dir.folder));
+  ok("history.saveMessage", save("c1", 0, "m1", "user", "Kept here"));
   model.connected = false;
   EXPECT_EQ(ok("history.list")["conversations"], json::array());
+  EXPECT_EQ(ok("history.search", {{"query", "kept"}})["results"], json::array());
   model.connected = true;
   EXPECT_EQ(ok("history.list")["conversations"].size(), 1u);
+  EXPECT_EQ(ok("history.search", {{"query", "  KEP "}, {"limit", 1}})["results"],
+            json::parse(R"([{"conversationId": "c1", "title": "Title of c1", "updatedAt": 2000, "messageId": "m1",
+                             "snippet": "Kept here", "marks": [[0, 4]]}])"));
 }
 
 TEST_F(HistoryCommandsTest, ASaveHandedOverIsWrittenBeforeTheThreadEnds) {

@@ -132,7 +132,7 @@ TEST_F(HistoryStoreTest, UpgradesAFileOfTheFirstVersion) {
     ASSERT_FALSE(store.append_text(heads[0].id, "m2", TextField::content, {7, " more"}));
   }
   HistoryStore again(folder_);
-  EXPECT_EQ(again.schema_version(), 2);
+  EXPECT_EQ(again.schema_version(), 3);
   EXPECT_EQ(value(again.load("c-first"))[1].content, "reply ✨ more");
   // Rewritten with the small pages a streaming reply's appends need, and written ahead again.
   sqlite3* db = nullptr;
@@ -189,7 +189,7 @@ TEST_F(HistoryStoreTest, ALaterStepRunsOnceAndItsFileIsLeftAloneByThisVersion) {
   }
   std::vector<HistoryMigration> later(history_migrations().begin(), history_migrations().end());
   // Run twice, the step would fail: the table would be there already.
-  later.push_back({2, "CREATE TABLE tags (conversation_id TEXT NOT NULL, tag TEXT NOT NULL) STRICT;"});
+  later.push_back({3, "CREATE TABLE tags (conversation_id TEXT NOT NULL, tag TEXT NOT NULL) STRICT;"});
   for (int run = 0; run < 2; ++run) {
     HistoryStore store(folder_, later);
     EXPECT_EQ(value(store.load("c")).size(), 1u) << "run " << run;

@@ -304,6 +304,37 @@ void clear(Context& cx, Call& call) {
   });
 }
 
+// The saved conversations whose titles or messages hold the words searched for. Without a
+// model connected the page searches what it holds itself, and the file is neither read nor made.
+void search(Context& cx, Call& call) {
+  if (!call.only_known({"query", "limit"})) return;
+  std::string query;
+  std::int64_t limit = 0;
+  if (!search_request(call, query, limit)) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
+  if (cx.model == nullptr || !cx.model->status().connected()) {
+    call.resolve({{"ok", true}, {"results", json::array()}});
+    return;
+  }
+  answer_later(*history, call, [query = std::move(query), limit](HistoryStore& store) {
+    auto found = store.search(query, limit);
+    if (auto* error = std::get_if<HistoryError>(&found)) return error_json(*error);
+    json rows = json::array();
+    for (auto& r : std::get<std::vector<SearchResult>>(found)) {
+      json marks = json::array();
+      for (auto [start, end] : r.marks) marks.push_back({start, end});
+      rows.push_back({{"conversationId", std::move(r.conversation_id)},
+                      {"title", std::move(r.title)},
+                      {"updatedAt", r.updated_at},
+                      {"messageId", r.message_id ? json(std::move(*r.message_id)) : json(nullptr)},
+                      {"snippet", std::move(r.snippet)},
+                      {"marks", std::move(marks)}});
+    }
+    return json{{"ok", true}, {"results", std::move(rows)}};
+  });
+}
+
 // Every saved conversation whole, from the file, into a new file in the download folder.
 void export_all(Context& cx, Call& call) {
   if (!call.only_known({})) return;
@@ -343,6 +374,7 @@ CommandGroup history_commands() {
               {"history.delete", {history_default}, remove},
               {"history.clear", {history_default}, clear},
               {"history.export", {history_default}, export_all},
+              {"history.search", {history_default}, search},
           }};
 }
 

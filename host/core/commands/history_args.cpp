@@ -2,6 +2,7 @@
 
 #include "core/limits.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace nakhlora::commands::history_args {
 
@@ -13,6 +14,8 @@ constexpr std::size_t max_id = 64;
 constexpr std::size_t max_title = limits::title_bytes;
 constexpr std::size_t max_text = HistoryStore::max_text_bytes;
 constexpr std::uint64_t max_count = 1'000'000;
+constexpr std::size_t max_query_units = 500;
+constexpr std::uint64_t max_results = 200;
 constexpr std::uint64_t max_time = 1ull << 53;  // what a page's number holds exactly
 // An offset is in UTF-16 code units, of which a message's bytes hold at most as many.
 constexpr std::uint64_t max_offset = max_text;
@@ -205,6 +208,28 @@ bool list_page(Call& call, std::int64_t& limit, std::optional<ListCursor>& after
   auto id = plain_id(call, *cursor, "id", "after.id");
   if (!id) return false;
   after = ListCursor{*updated_at, std::move(*id)};
+  return true;
+}
+
+bool search_request(Call& call, std::string& query, std::int64_t& limit) {
+  auto text = call.need_string("query");
+  if (!text) return false;
+  const std::string_view trimmed = trim_space(*text);
+  if (trimmed.empty() || utf16_length(trimmed) > max_query_units) {
+    call.reject_arg("query", "a search is 1 to " + std::to_string(max_query_units) + " characters");
+    return false;
+  }
+  query = std::string(trimmed);
+  limit = 50;
+  if (call.has("limit")) {
+    auto value = bounded(call, call.args(), "limit", "limit", max_results);
+    if (!value) return false;
+    if (*value == 0) {
+      call.reject_arg("limit", "at least 1");
+      return false;
+    }
+    limit = *value;
+  }
   return true;
 }
 

@@ -37,6 +37,9 @@ std::optional<TextField> field(Call& call);
 // A page of the list: `limit` conversations at most, after the conversation `after` names by
 // its change time and id. Both may be left out.
 bool list_page(Call& call, std::int64_t& limit, std::optional<ListCursor>& after);
+// What to search for: `query`, 1 to 500 UTF-16 units once trimmed, and `limit`, 1 to 200
+// results (50 when left out).
+bool search_request(Call& call, std::string& query, std::int64_t& limit);
 // The ids in the array `key`.
 std::optional<std::vector<std::string>> id_list(Call& call, std::string_view key);
 

@@ -36,11 +36,11 @@ foreach(lib brotlidec brotlienc)
 endforeach()
 
 # SQLite's amalgamation, made from Debian's source, built as Debian builds its own: threads may
-# share the library, and at -O2 (at the build's -O3 its one large file compiles a third longer).
+# share the library, with FTS5 for the history's search, and at -O2 (at the build's -O3 its one large file compiles a third longer).
 set(SQLITE_DIR ${NAKHLORA_WINDOWS_DEPS}/sqlite3)
 add_library(sqlite3 STATIC ${SQLITE_DIR}/sqlite3.c)
 target_include_directories(sqlite3 SYSTEM PUBLIC ${SQLITE_DIR})
-target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION)
+target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_ENABLE_FTS5)
 target_compile_options(sqlite3 PRIVATE -w -O2)
 
 # --- the core --------------------------------------------------------------------------------------
