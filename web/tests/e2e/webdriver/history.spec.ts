@@ -9,9 +9,7 @@ import { en } from "../../../i18n/translations";
 import { expect } from "./fixtures";
 import type { Host } from "./harness";
 import { connectModel, test } from "./modelServer";
-import { clickUntil, exists, motionsDone, pressUntil, rowCount, signIn, signInThroughStore, storeAct, storeRead } from "./workspace";
-
-const FIELD = '[data-testid="composer"] textarea';
+import { clickUntil, exists, motionsDone, pressUntil, rowCount, send, signIn, signInThroughStore, storeAct, storeRead } from "./workspace";
 
 interface Row {
   conversation_id: string;
@@ -37,22 +35,6 @@ const savedRows = (host: Host) =>
        coalesce((SELECT group_concat(text, '') FROM (SELECT text FROM texts WHERE message = m.key AND field = 0 ORDER BY rowid)), '') AS content
      FROM messages m ORDER BY conversation_id, position`,
   );
-
-/** Sends `text` from the composer as the user would (the text set at once, then Return). */
-async function send(host: Host, text: string): Promise<void> {
-  const focused = () => host.run((q: string) => document.activeElement?.matches(q) ?? false, FIELD);
-  await clickUntil(host, FIELD, focused, "the focus in the composer");
-  await host.run(
-    (q: string, value: string) => {
-      const field = document.querySelector(q) as HTMLTextAreaElement;
-      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(field, value);
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    FIELD,
-    text,
-  );
-  host.xdotool("key", "Return");
-}
 
 interface ShownMessage {
   feedback?: string;
