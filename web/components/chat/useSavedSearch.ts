@@ -1,6 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import { searchSaved } from "@/lib/history/bridge";
-import { searchRunner, searchQuery, type SearchAnswer } from "@/lib/history/search";
+import { searchRunner, searchQuery, searchSaved, type SearchAnswer } from "@/lib/history/search";
 
 /**
  * The saved history's answer for the field's `text` while `enabled` (history kept): null while

@@ -113,6 +113,3 @@ export interface SearchResult {
   /** [start, end) offsets into `snippet`, in UTF-16 code units, of the matched words. */
   marks: [number, number][];
 }
-
-export const searchSaved = (query: string, limit?: number) =>
-  callHistory<{ results: SearchResult[] }>("history.search", limit === undefined ? { query } : { query, limit });

@@ -1,7 +1,8 @@
 // The sidebar's search of the saved history: what is asked (the field's text, trimmed and held
 // to the host's limit), a light pause while the user types, and only the answer to the newest
-// question shown, whatever order the answers come back in.
-import type { HistoryError, SearchResult } from "./bridge";
+// question shown, whatever order the answers come back in. Apart from the rest of the bridge's
+// calls, which the first page loads: this one comes with the workspace.
+import { callHistory, type HistoryError, type SearchResult } from "./bridge";
 
 /** The host takes at most this many UTF-16 code units of query. */
 export const QUERY_MAX = 500;
@@ -19,6 +20,9 @@ export function searchQuery(text: string): string {
   }
   return query;
 }
+
+export const searchSaved = (query: string, limit?: number) =>
+  callHistory<{ results: SearchResult[] }>("history.search", limit === undefined ? { query } : { query, limit });
 
 export type SearchAnswer = { query: string } & ({ ok: true; results: SearchResult[] } | { ok: false; error: HistoryError });
 
