@@ -4,7 +4,8 @@
 // opening the long conversation, and saving one message with every commit synced to the disk.
 // Then counts the bytes a 1 MiB reply streamed at 2,000 chunks a second writes to a file of its
 // own (its log included): appended once a second and finished, beside the earlier way of saving
-// the whole message again every 2 seconds.
+// the whole message again every 2 seconds. The file is filled as the version before the search
+// index wrote it, and upgraded by each run (the index built for it), then searched.
 //
 //   history_bench <folder>    (on the disk to measure: fsync on a tmpfs costs nothing)
 #include <sqlite3.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/history_store.hpp"
+#include "core/search_text.hpp"
 #include "core/utf8.hpp"
 
 namespace {
@@ -39,16 +41,30 @@ std::string text_of(int n) {
   return out;
 }
 
+// One of 20,000 made-up words, each in 10 of the messages: Latin ones, and Arabic ones written
+// with their diacritics and teh marbuta, as a search would not type them.
+constexpr int vocabulary = 20'000;
+std::string word_of(int n) {
+  n %= vocabulary;
+  std::string out = n % 2 ? "" : "q";
+  n /= 2;
+  static const char* arabic[] = {"ب", "ت", "ث", "ج", "ح", "خ", "د", "ذ", "ر", "ز", "س", "ش", "ص", "ض", "ط", "ظ", "ع", "غ", "ف", "ق"};
+  const bool latin = out == "q";
+  for (int i = 0; i < 4; ++i, n /= 20) out += latin ? std::string(1, static_cast<char>('a' + n % 20)) : std::string(arabic[n % 20]) + "َ";
+  return latin ? out : out + "ة";
+}
+
 bool ok(int code, sqlite3* db, const char* doing) {
   if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) return true;
   std::fprintf(stderr, "%s: %s\n", doing, sqlite3_errmsg(db));
   return false;
 }
 
-// The store makes the file and its tables; the rows go in by one transaction of bound inserts.
+// The store makes the file and its tables, as the version before the search index; the rows go in
+// by one transaction of bound inserts.
 bool fill(const std::string& folder) {
   {
-    HistoryStore store(folder);
+    HistoryStore store(folder, nakhlora::history_migrations().first(2));
     if (auto error = store.open()) {
       std::fprintf(stderr, "%s\n", error->message.c_str());
       return false;
@@ -83,7 +99,7 @@ bool fill(const std::string& folder) {
     sqlite3_reset(conversation);
     for (int m = 0; m < count; ++m, ++written) {
       const std::string message_id = "m" + std::to_string(written);
-      const std::string content = text_of(written);
+      const std::string content = text_of(written) + " " + word_of(written);
       const char* details = m % 2 ? R"({"modelReply":{"model":"qwen3","completionTokens":120,"tokensPerSecond":42.5}})" : "{}";
       sqlite3_bind_text(message, 1, id.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_int64(message, 2, m);
@@ -208,6 +224,69 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double p95(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() * 95 / 100];
+}
+
+// Brings a copy of the filled file up to this version, the index built for it.
+bool upgrade(const std::string& earlier, const std::string& folder) {
+  namespace fs = std::filesystem;
+  for (const char* end : {"", "-wal", "-shm"}) fs::remove(folder + "/history.sqlite3" + end);
+  fs::copy_file(earlier + "/history.sqlite3", folder + "/history.sqlite3");
+  const auto start = Clock::now();
+  {
+    HistoryStore store(folder);
+    if (auto error = store.open()) {
+      std::fprintf(stderr, "%s\n", error->message.c_str());
+      return false;
+    }
+    std::printf("build the search index on upgrade: %.0f ms\n", ms_since(start));
+  }
+  // Closed: the log is back in the file.
+  const double mib = 1024.0 * 1024.0;
+  const auto before = fs::file_size(earlier + "/history.sqlite3"), after = fs::file_size(folder + "/history.sqlite3");
+  std::printf("search index: %.1f MiB (the file %.1f MiB before, %.1f MiB after)\n",
+              static_cast<double>(after - before) / mib, static_cast<double>(before) / mib,
+              static_cast<double>(after) / mib);
+  return true;
+}
+
+// Searches as the sidebar's field does: a word of a few messages, the same word's beginning, one
+// in Arabic typed without its diacritics and with heh for teh marbuta, two words; then words that
+// half of the messages or every title hold.
+bool search(HistoryStore& store) {
+  std::vector<double> selective, common;
+  std::size_t found = 0;
+  for (int i = 0; i < 40; ++i) {
+    const std::string latin = word_of(2 * (i * 37 % (vocabulary / 2)));
+    std::string arabic = nakhlora::search_fold(word_of(2 * (i * 53 % (vocabulary / 2)) + 1));
+    for (const std::string& query : {latin, latin.substr(0, 4), arabic, latin + " مرحبا"}) {
+      const auto start = Clock::now();
+      auto results = store.search(query, 50);
+      selective.push_back(ms_since(start));
+      auto* rows = std::get_if<std::vector<nakhlora::SearchResult>>(&results);
+      if (rows == nullptr || rows->empty()) {
+        std::fprintf(stderr, "nothing found for %s\n", query.c_str());
+        return false;
+      }
+      found += rows->size();
+    }
+    for (const char* query : {"نخلة", "topic", "function add"}) {
+      const auto start = Clock::now();
+      auto results = store.search(query, 50);
+      common.push_back(ms_since(start));
+      if (!std::holds_alternative<std::vector<nakhlora::SearchResult>>(results)) return false;
+    }
+  }
+  std::printf("search, a word of a few conversations (%zu queries, %.1f results each): median %.1f ms, p95 %.1f ms\n",
+              selective.size(), static_cast<double>(found) / static_cast<double>(selective.size()), median(selective),
+              p95(selective));
+  std::printf("search, a word of half the messages or of every title (%zu queries): median %.1f ms, p95 %.1f ms\n",
+              common.size(), median(common), p95(common));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,11 +295,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  if (!std::filesystem::exists(folder + "/history.sqlite3")) {
+  const std::string earlier = folder + "/version-2";
+  if (!std::filesystem::exists(earlier + "/history.sqlite3")) {
     const auto start = Clock::now();
-    if (!fill(folder)) return 1;
+    if (!fill(earlier)) return 1;
     std::printf("fill: %.0f ms\n", ms_since(start));
   }
+  if (!upgrade(earlier, folder)) return 1;
 
   // Opening and listing, as the first commands after sign-in do, each with a new store: the
   // sidebar's first page, then the whole list.
@@ -255,13 +336,18 @@ int main(int argc, char** argv) {
     }
     save_ms.push_back(ms_since(start));
   }
+  // Deleting merges the search index whole, so that none of the deleted words stays in it.
+  const auto removing = Clock::now();
   store.remove("bench-save");
+  const double remove_ms = ms_since(removing);
+  if (!search(store)) return 1;
 
   std::printf("list the first %zu conversations (open + one query): median %.1f ms\n", first, median(first_ms));
   std::printf("list all %zu conversations (one query): median %.1f ms\n", listed, median(list_ms));
   std::printf("load a %zu-message conversation: median %.1f ms\n", loaded, median(load_ms));
-  std::printf("save one message (synchronous=FULL): median %.2f ms, slowest %.2f ms\n", median(save_ms),
+  std::printf("save one message with its index (synchronous=FULL): median %.2f ms, slowest %.2f ms\n", median(save_ms),
               *std::max_element(save_ms.begin(), save_ms.end()));
+  std::printf("delete a conversation (the index merged): %.0f ms\n", remove_ms);
   std::printf("file size: %.1f MiB\n", static_cast<double>(store.size_on_disk()) / (1024.0 * 1024.0));
 
   // Chunks of 4 bytes (a token of Arabic or code) and of 16.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 
 namespace nakhlora {
 
@@ -238,8 +239,10 @@ std::vector<std::string> search_forms(const std::string& folded) {
 
 std::string search_index_text(std::string_view text) {
   std::string out;
+  std::unordered_map<std::string, int> seen;
   for (const auto& word : search_words(text)) {
-    for (const auto& form : search_forms(word.folded)) {
+    for (auto& form : search_forms(word.folded)) {
+      if (++seen[form] > search_repeats_indexed) continue;
       if (!out.empty()) out += ' ';
       out += form;
     }

@@ -30,7 +30,10 @@ std::string search_fold(std::string_view text);
 // "النخله" and "نخله" too. What is left is at least two letters.
 std::vector<std::string> search_forms(const std::string& folded);
 
-// What the index holds for `text`: every word's forms, one space between them.
+// What the index holds for `text`: every word's forms, one space between them, each form as often
+// as it occurs up to `search_repeats_indexed` times. Nothing searches for phrases, and past a few
+// repeats a word ranks no higher: a long reply's index is its vocabulary, not a copy of it.
+constexpr int search_repeats_indexed = 4;
 std::string search_index_text(std::string_view text);
 
 // Whether a word of folded `forms` begins with the folded `term`.

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace nakhlora {
 
 namespace {
@@ -56,6 +60,11 @@ void HistoryQueue::run(std::function<nlohmann::json(HistoryStore&)> work, std::f
 }
 
 void HistoryQueue::loop() {
+#if defined(__linux__)
+  // Named, so that the file's writes can be told apart from the rest of the program's (its
+  // /proc/<pid>/task/<tid>/io, in make bench), and the thread found in a debugger or in top.
+  pthread_setname_np(pthread_self(), "history");
+#endif
   HistoryStore store(folder_);
   for (;;) {
     Job job;

@@ -41,7 +41,7 @@ const std::map<std::string, std::vector<std::string>> expected_by_family{
     {"model", {"cancelReply", "connect", "disconnect", "listModels", "startReply", "status"}},
     {"history",
      {"addMessage", "appendText", "clear", "createConversation", "delete", "export", "finishMessage", "list", "load", "rename",
-      "retain", "saveMessage", "status", "truncate", "updateDetails"}},
+      "retain", "saveMessage", "search", "status", "truncate", "updateDetails"}},
 };
 
 std::set<std::string> expected_commands() {
@@ -58,7 +58,7 @@ TEST(AppAcl, HoldsExactlyTheCommandsOfTheThirteenFamilies) {
   Acl acl = make_app_acl();
   std::set<std::string> actual;
   for (const auto& [command, entry] : acl.entries()) actual.insert(command);
-  EXPECT_EQ(acl.size(), 131u);
+  EXPECT_EQ(acl.size(), 132u);
   EXPECT_EQ(actual, expected_commands());
   EXPECT_EQ(command_families().size(), expected_by_family.size());
 }

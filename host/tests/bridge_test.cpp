@@ -125,7 +125,7 @@ TEST_F(BridgeTest, EveryAllowedCommandIsCarriedOutOrAnsweredNotFound) {
   for (const char* cmd : {"history.status", "history.list", "history.load", "history.createConversation",
                           "history.addMessage", "history.appendText", "history.finishMessage", "history.updateDetails",
                           "history.truncate", "history.retain", "history.saveMessage", "history.rename",
-                          "history.delete", "history.clear", "history.export"}) {
+                          "history.delete", "history.clear", "history.export", "history.search"}) {
     expect_rejected(call(cmd), "saved history is not available", cmd);
     carried.insert(cmd);
   }

@@ -66,6 +66,7 @@ TEST(SearchText, ArabicWordsAlsoStandBehindTheArticleAndAttachedLetters) {
   };
   for (const auto& c : cases) EXPECT_EQ(search_forms(c.word), c.forms) << c.word;
   EXPECT_EQ(search_index_text("بالنخلة palm"), "بالنخله النخله نخله palm");
+  EXPECT_EQ(search_index_text("a b a a A a a b"), "a b a a a b");  // a word at most four times
 }
 
 TEST(SearchSnippet, MarksTheMatchedWordsOfTheOriginalText) {

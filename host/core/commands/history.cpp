@@ -308,11 +308,11 @@ void clear(Context& cx, Call& call) {
 // model connected the page searches what it holds itself, and the file is neither read nor made.
 void search(Context& cx, Call& call) {
   if (!call.only_known({"query", "limit"})) return;
+  auto* history = service(cx, call);
+  if (history == nullptr) return;
   std::string query;
   std::int64_t limit = 0;
   if (!search_request(call, query, limit)) return;
-  auto* history = service(cx, call);
-  if (history == nullptr) return;
   if (cx.model == nullptr || !cx.model->status().connected()) {
     call.resolve({{"ok", true}, {"results", json::array()}});
     return;

@@ -61,9 +61,10 @@ namespace {
 // nobody can answer it any more.
 //
 // The answer is made in the channel's own script context, never in the message's: that one is
-// WebKit's, lent for the signal only, and WebKit tears it down once it has been idle a while. An
-// answer held past that (a model list waiting for its server) kept it alive, and letting go of
-// it later destroyed WebKit's engine under WebKit's own timers.
+// WebKit's, lent for the signal only, and WebKit lets go of it once it has been idle a while. A
+// reply held for minutes (a model list waiting for its server) was then the context's last
+// holder, and letting go of it here tore down a script engine WebKit had already replaced,
+// which crashed.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)

@@ -35,23 +35,26 @@ SingleInstance::SingleInstance(const std::string& application_id, const std::str
     role_ = Role::second;
     return;
   }
-  // The folder's lock, held for as long as the program runs, guards the history file where the
-  // bus cannot: with no bus at all (the folder is made for it then), or two programs on
-  // different buses with one data folder. Nothing is made while the bus answers: a run that
-  // never connects a model stores nothing.
-  const bool on_bus = registered && g_application_get_dbus_connection(app_) != nullptr;
-  if (!on_bus && make_folders(data_folder, 0700) != 0) return;  // the history finds it unavailable
-  folder_lock_ = ::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_lock_ < 0) return;  // none yet: nothing to guard
-  if (::flock(folder_lock_, LOCK_EX | LOCK_NB) != 0) {
+  // A lock held for as long as the program runs guards the history file where the bus cannot:
+  // with no bus at all, or two starts on different buses (two sessions of one user). Every start
+  // takes it, whether or not it is on a bus and whether or not the history was made yet: a
+  // first start that took none would share the file with a later one. It is taken on the folder
+  // that holds the data folder (the user's data folder, there in any desktop session), so that
+  // a run that never connects a model makes nothing; where that is missing, both are made.
+  const std::string locked = data_folder.substr(0, data_folder.find_last_of('/'));
+  const bool there = g_file_test(locked.c_str(), G_FILE_TEST_IS_DIR) != FALSE;
+  if (!there && make_folders(data_folder, 0700) != 0) return;  // the history finds it unavailable
+  lock_ = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_ < 0) return;
+  if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
     role_ = Role::second;
     note_ = "another instance is running with the data folder " + data_folder + " (" +
-            (errno == EWOULDBLOCK ? std::string("it holds its lock") : std::string(std::strerror(errno))) + ")";
+            (errno == EWOULDBLOCK ? "it holds " + locked : std::string(std::strerror(errno))) + ")";
   }
 }
 
 SingleInstance::~SingleInstance() {
-  if (folder_lock_ >= 0) ::close(folder_lock_);
+  if (lock_ >= 0) ::close(lock_);
   if (app_ != nullptr) g_object_unref(app_);
 }
 

@@ -1,6 +1,6 @@
 // One instance of the program per user: a second start brings the first one's window forward
 // and ends. On the session bus the program's application id says who is first (GApplication);
-// a lock on the data folder guards the saved history where the bus cannot.
+// a lock on the folder that holds its data folder guards the saved history where the bus cannot.
 #pragma once
 
 #include <gio/gio.h>
@@ -32,7 +32,7 @@ class SingleInstance {
 
  private:
   GApplication* app_ = nullptr;
-  int folder_lock_ = -1;
+  int lock_ = -1;
   Role role_ = Role::first;
   std::string note_;
   std::unique_ptr<std::function<void()>> activate_;

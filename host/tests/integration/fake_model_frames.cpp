@@ -43,13 +43,13 @@ class Builder {
   void add(std::string bytes, int delay_ms = 0) { frames_.push_back({std::move(bytes), delay_ms, false}); }
   void text(const std::string& piece, int delay_ms = 0) { add(event(chunk(o_.model, content(piece))), delay_ms); }
   void echo(int gap_ms = 0) {
-    for (const std::string& piece : pieces(o_.text, 3)) text(piece, gap_ms);
+    for (const std::string& piece : pieces(o_.text, o_.piece)) text(piece, gap_ms);
   }
   void end(bool timings = false, const char* reason = "stop") {
     json last = chunk(o_.model, json::object(), reason);
     if (timings) last["timings"] = {{"predicted_n", 17}, {"predicted_per_second", 42.5}};
     add(event(last));
-    const int tokens = static_cast<int>(pieces(o_.text, 3).size());
+    const int tokens = static_cast<int>(pieces(o_.text, o_.piece).size());
     add(event({{"id", "chatcmpl-fake"}, {"object", "chat.completion.chunk"}, {"model", o_.model}, {"choices", json::array()},
                {"usage", {{"prompt_tokens", 11}, {"completion_tokens", tokens}, {"total_tokens", 11 + tokens}}}}));
     add("data: [DONE]\n\n");
@@ -80,7 +80,7 @@ std::vector<Frame> split_inside_characters(std::vector<Frame> frames) {
 
 std::vector<Frame> scenario_frames(const std::string& scenario, const FrameOptions& o) {
   Builder b(o);
-  const std::vector<std::string> parts = pieces(o.text, 3);
+  const std::vector<std::string> parts = pieces(o.text, std::max(o.piece, 1));
   auto first_two = [&] {
     for (std::size_t i = 0; i < parts.size() && i < 2; ++i) b.text(parts[i]);
   };

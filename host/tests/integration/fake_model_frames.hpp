@@ -19,6 +19,7 @@ struct FrameOptions {
   std::string text;  // the last user message
   int delay_ms, gap_ms, rate, seconds;
   int size = 0, count = 1;  // the bytes of each big delta, and how many
+  int piece = 3;            // the characters of each piece of echo
 };
 
 std::vector<Frame> scenario_frames(const std::string& scenario, const FrameOptions& options);

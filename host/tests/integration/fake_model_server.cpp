@@ -16,7 +16,7 @@
 // The scenario of a chat request is its model's name after "quirk-" ("quirk-cut"), otherwise the
 // one set through the control endpoint, otherwise "echo". Models requests follow the control
 // endpoint's scenario for the error scenarios.
-//   echo               the last user message in pieces of three characters, a finish chunk, a
+//   echo               the last user message in pieces of three characters (`piece`), a finish chunk, a
 //                      usage chunk with empty choices, [DONE]
 //   pings              echo with ": ping" comment lines between the chunks, gap_ms apart
 //   null-content       echo after a chunk whose content is null
@@ -57,7 +57,8 @@
 //
 // Control (not logged):
 //   POST /control/scenario  {"scenario":"stall","delay_ms":1500,"gap_ms":50,"retry_after":1,
-//                            "rate":200,"seconds":2}; omitted numbers take these defaults
+//                            "rate":200,"seconds":2,"piece":3}; omitted numbers take these
+//                            defaults; `piece` is the characters in each piece of echo
 //   POST /control/reset     scenario back to echo, log emptied
 //   GET  /control/log       {"requests":[{"method","path","headers":{…},"authorization":"Bearer …"
 //                            or null,"body","completed","hung_up"}]}: `completed` once the whole
@@ -88,7 +89,7 @@ using nakhlora::testing::Frame;
 struct Settings {
   std::string scenario = "echo";
   int delay_ms = 1500, gap_ms = 50, retry_after = 1, rate = 200, seconds = 2;
-  int pad = 0, size = 1024, count = 1;
+  int pad = 0, size = 1024, count = 1, piece = 3;
   std::string location;
 };
 
@@ -322,7 +323,7 @@ void chat(Server& server, SoupServerMessage* message, std::size_t entry, const s
     if (m.is_object() && m.value("role", "") == "user") text = m.value("content", "");
   }
   const Settings& s = server.settings;
-  nakhlora::testing::FrameOptions options{model, text, s.delay_ms, s.gap_ms, s.rate, s.seconds, s.size, s.count};
+  nakhlora::testing::FrameOptions options{model, text, s.delay_ms, s.gap_ms, s.rate, s.seconds, s.size, s.count, s.piece};
   stream_frames(server, message, entry, nakhlora::testing::scenario_frames(scenario, options));
 }
 
@@ -348,6 +349,7 @@ void control(Server& server, SoupServerMessage* message, const std::string& path
     s.pad = value.value("pad", s.pad);
     s.size = value.value("size", s.size);
     s.count = value.value("count", s.count);
+    s.piece = std::max(1, value.value("piece", s.piece));
     s.location = value.value("location", s.location);
     server.settings = s;
     server.once_count = 0;

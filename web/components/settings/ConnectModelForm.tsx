@@ -94,6 +94,8 @@ export function ConnectModelForm() {
     if (!keyMayGo("test")) return;
     return run("test", async (id) => {
       const answer = await listModels(baseUrl, keyField.current?.value || undefined, id);
+      // Cancelled meanwhile: what it lists is no longer asked for.
+      if (waiting.current !== id) return null;
       if (!answer.ok) {
         setModels(null);
         return describeModelError(answer.error);

@@ -5,10 +5,11 @@ import type { Message, ReplyState } from "@/store";
 import type { SavedMessage } from "./bridge";
 
 /**
- * The longest text one operation carries, in UTF-16 code units (128 Ki): even escaped at six
- * bytes a unit it stays well inside one bridge message, with room for the rest of the call.
+ * The longest text one operation carries, in UTF-16 code units (32 Ki): even escaped at six bytes
+ * a unit it stays well inside one bridge message, and encoding it takes a fraction of a
+ * millisecond, so that no frame of a fast stream spends more than that on the history.
  */
-export const PIECE_CHARS = LIMITS.bridgeMessageBytes / 8;
+export const PIECE_CHARS = LIMITS.bridgeMessageBytes / 32;
 
 const STATES: ReadonlySet<string> = new Set<ReplyState>(["streaming", "complete", "stopped", "failed", "length", "filtered"]);
 

@@ -3,8 +3,10 @@
 // loading and takes no message, so that the model is always asked with all of it.
 import { translate } from "@/i18n";
 import type { AppState, Conversation } from "@/store";
-import { listSaved, loadSaved, type HistoryAnswer, type HistoryError, type SavedConversation } from "./bridge";
+import { listSaved, loadSaved, type HistoryAnswer, type HistoryError, type HistoryErrorKind, type SavedConversation } from "./bridge";
 import { fromSaved } from "./codec";
+import { historyWritten } from "./intent";
+import { BACKOFF, type Backoff } from "./outbox";
 
 /** The saved list's first page: what the sidebar draws at first, and more. The rest follows. */
 export const FIRST_LISTED = 100;
@@ -18,7 +20,8 @@ export type ListAnswer = HistoryAnswer<{ conversations: SavedConversation[]; mov
 
 function tell(store: LoadingStore, error: HistoryError): void {
   const state = store.getState();
-  const key = error.kind === "damaged" ? "historyDamaged" : error.kind === "newer" ? "historyNewer" : "historyFailed";
+  // Reading failed: nothing failed to be saved, and the list or the conversation is asked for again.
+  const key = error.kind === "damaged" ? "historyDamaged" : error.kind === "newer" ? "historyNewer" : "historyReadFailed";
   state.addToast("error", translate(state.language, key));
 }
 
@@ -76,12 +79,40 @@ export function applyListed(store: LoadingStore, answer: ListAnswer, current: ()
 const afterFrame = () =>
   new Promise<void>((resolve) => (typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => resolve()) : resolve()));
 
+// Failures that pass (another program holding the file, a folder that cannot be opened yet): the
+// list is asked for again, as the outbox retries its operations.
+const PASSING: ReadonlySet<HistoryErrorKind> = new Set(["busy", "unavailable", "failed"]);
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/**
+ * The first page of the list, asked for again with backoff while it fails in a way that passes;
+ * each time once what the outbox holds is in the file, so that a conversation deleted meanwhile is
+ * not listed again. The user is told of the first failure only.
+ */
+async function firstListed(store: LoadingStore, current: () => boolean, asked: Promise<ListAnswer> | null, backoff: Backoff): Promise<ListAnswer> {
+  let answer = await (asked ?? listSaved({ limit: FIRST_LISTED }));
+  for (let failures = 1; !answer.ok && PASSING.has(answer.error.kind) && current(); failures++) {
+    if (failures === 1) tell(store, answer.error);
+    await pause(Math.min(backoff.maxMs, backoff.firstMs * 2 ** failures));
+    await historyWritten();
+    answer = await listSaved({ limit: FIRST_LISTED });
+  }
+  return answer;
+}
+
 /**
  * The first page at once (or the one asked for already), for the sidebar to draw; the rest once
  * it is drawn, from where the first ended.
  */
-export async function listConversations(store: LoadingStore, current: () => boolean, firstPage: Promise<ListAnswer> | null): Promise<void> {
-  const first = await (firstPage ?? listSaved({ limit: FIRST_LISTED }));
+export async function listConversations(
+  store: LoadingStore,
+  current: () => boolean,
+  firstPage: Promise<ListAnswer> | null,
+  backoff: Backoff = BACKOFF,
+): Promise<void> {
+  const first = await firstListed(store, current, firstPage, backoff);
+  if (!first.ok && PASSING.has(first.error.kind)) return; // told already; asking stopped with saving
   if (!applyListed(store, first, current)) return;
   const active = store.getState().activeConversationId;
   if (active) void loadMessages(store, active);

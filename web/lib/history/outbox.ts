@@ -67,7 +67,11 @@ export class Outbox {
 
   push(...ops: Op[]): void {
     this.queue.push(...ops);
-    void this.run();
+    if (this.running || this.halted) return;
+    // Sent from a task of its own: the store action that asked stays cheap, and encoding a long
+    // piece does not fall in the frame that draws the change.
+    this.running = true;
+    setTimeout(() => void this.run(), 0);
   }
 
   /** Operations not yet acknowledged. */
@@ -87,8 +91,6 @@ export class Outbox {
   }
 
   private async run(): Promise<void> {
-    if (this.running || this.halted) return;
-    this.running = true;
     let failures = 0;
     let recoveries = 0;
     while (this.queue.length > 0) {

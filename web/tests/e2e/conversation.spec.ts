@@ -409,6 +409,11 @@ test("with reduced motion, nothing moves on its own: still typing dots, rows wit
   const scrolling = await watchScrolling(page);
   await store.act("addMessage", id, "assistant", LONG);
   await settledAtEnd(view.scrollArea, 4);
+  // The jump's scroll event comes with a frame after the view is at its end; then no other.
+  await expect.poll(() => scrolling.count()).toBe(1);
+  await page.evaluate(async () => {
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  });
   expect(await scrolling.count()).toBe(1);
   await expect(view.rows.last()).toHaveCSS("animation-name", "none");
 

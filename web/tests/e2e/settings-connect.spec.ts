@@ -85,8 +85,7 @@ for (const lang of LANGUAGES) {
     await expect(card.models.last()).toHaveAttribute("aria-pressed", "true");
     await expect(card.models.first()).toHaveAttribute("aria-pressed", "false");
     expect((await host.all()).filter((c) => c.command === "model.listModels")).toEqual([
-      // The id is the request's, for a Cancel to name.
-      { command: "model.listModels", args: { baseUrl: "http://127.0.0.1:11434/", apiKey: KEY, id: expect.any(String) } },
+      { command: "model.listModels", args: { baseUrl: "http://127.0.0.1:11434/", apiKey: KEY, id: expect.stringMatching(/^settings-/) } },
     ]);
 
     // A server that lists nothing: the name is typed, and a name already there stays.
@@ -103,6 +102,22 @@ for (const lang of LANGUAGES) {
     await expect(card.models).toHaveCount(3);
     await card.address.fill("http://127.0.0.1:8080/v1");
     await expect(card.models).toHaveCount(0);
+  });
+
+  test(`[${lang.code}] Cancel ends the wait at once, and the answer that comes later changes nothing`, async ({ page, store, host }) => {
+    const { card } = await openConnectCard(page, store, host, { lang, model: { models: MODELS }, hold: ["model.listModels"] });
+    await card.address.fill("http://127.0.0.1:11434/v1");
+    await card.test.click();
+    await expect(card.address).toBeDisabled();
+    await card.root.getByRole("button", { name: t.cancel }).click();
+    for (const control of [card.test, card.address, card.key, card.model]) await expect(control).toBeEnabled();
+    await expect(card.root.getByRole("button", { name: t.cancel })).toHaveCount(0);
+    const calls = await host.all();
+    const asked = calls.find((c) => c.command === "model.listModels")?.args as { id: string };
+    expect(calls.filter((c) => c.command === "model.cancelReply").map((c) => c.args)).toEqual([{ id: asked.id }]);
+    await host.release("model.listModels");
+    await expect(card.models).toHaveCount(0);
+    await expect(card.error).toHaveCount(0);
   });
 
   test(`[${lang.code}] a failure shows the sentence for its kind, the HTTP status and the server's own message`, async ({
@@ -173,7 +188,7 @@ for (const lang of LANGUAGES) {
       baseUrl: "http://127.0.0.1:8080",
       model: "qwen2.5-coder",
       apiKey: KEY,
-      id: expect.any(String),
+      id: expect.stringMatching(/^settings-/),
     });
     expect(await page.content()).not.toContain(KEY);
     expect(await store.serialized()).not.toContain(KEY);

@@ -372,6 +372,21 @@ describe("the saved conversations coming back", () => {
     expect(useAppStore.getState().conversations.map((c) => c.id)).toEqual([...host.file!.keys()]);
   });
 
+  it("are asked for again while another program holds the file, the user told once", async () => {
+    vi.useFakeTimers();
+    let refusals = 3;
+    const told: string[] = [];
+    const unsubscribe = useAppStore.subscribe((now, before) => told.push(...now.toasts.filter((t) => !before.toasts.includes(t)).map((t) => t.message)));
+    await begin(true, (h) => {
+      h.file = saved(3);
+      h.intercept = (call) => (call.command === "history.list" && refusals-- > 0 ? { ok: false, error: { kind: "busy", message: "database is locked" } } : undefined);
+    });
+    await written();
+    expect(useAppStore.getState().conversations.map((c) => c.id)).toEqual(["c0", "c1", "c2"]);
+    unsubscribe();
+    expect(told).toEqual([en.historyReadFailed]);
+  });
+
   it("are not added to after Clear All", async () => {
     let cleared = false;
     await begin(true, (h) => {

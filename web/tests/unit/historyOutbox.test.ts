@@ -40,6 +40,9 @@ describe("the outbox", () => {
     const outbox = new Outbox(host.send, () => []);
     outbox.push({ ...op("a"), done: () => done.push("a") }, op("b"));
     outbox.push(op("c"));
+    // Nothing is sent from inside the action that pushed: the first goes in a task of its own.
+    expect(host.sent).toEqual([]);
+    await vi.advanceTimersByTimeAsync(0);
     expect(host.sent).toEqual(["a"]);
     await host.reply(OK);
     expect(host.sent).toEqual(["a", "b"]);
@@ -58,6 +61,7 @@ describe("the outbox", () => {
     const events: OutboxEvents = { retrying: vi.fn(), recovered: vi.fn() };
     const outbox = new Outbox(host.send, () => [], events, { firstMs: 100, maxMs: 300 });
     outbox.push(op("a"), op("b"));
+    await vi.advanceTimersByTimeAsync(0);
     for (let i = 0; i < 4; i++) {
       await host.reply(fail(kind));
       await vi.advanceTimersByTimeAsync(1000);
@@ -75,6 +79,7 @@ describe("the outbox", () => {
     const host = heldHost();
     const outbox = new Outbox(host.send, () => [], {}, { firstMs: 100, maxMs: 300 });
     outbox.push(op("a"));
+    await vi.advanceTimersByTimeAsync(0);
     const pauses: number[] = [];
     for (let i = 0; i < 4; i++) {
       await host.reply(fail("busy"));
@@ -91,6 +96,7 @@ describe("the outbox", () => {
     const stopped = vi.fn();
     const outbox = new Outbox(host.send, () => [], { stopped });
     outbox.push(op("a"), op("b"));
+    await vi.advanceTimersByTimeAsync(0);
     await host.reply(fail(kind));
     outbox.push(op("c"));
     await vi.advanceTimersByTimeAsync(60_000);
@@ -109,6 +115,7 @@ describe("the outbox", () => {
     const recover = vi.fn((o: Op) => (o.command === "append" ? [op("create"), op("add")] : []));
     const outbox = new Outbox(host.send, recover, { dropped });
     outbox.push(op("append"), op("bad"), op("next"));
+    await vi.advanceTimersByTimeAsync(0);
     await host.reply(fail("notFound"));
     await host.reply(OK); // create
     await host.reply(OK); // add

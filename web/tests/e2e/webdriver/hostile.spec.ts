@@ -167,8 +167,8 @@ modelTest.describe("a hostile model server", () => {
     // Asked again and the settings closed while it waits: its answer comes to a card that is gone.
     await clickUntil(host, "button", busy, "the test to begin again", en.testConnection);
     await pressUntil(host, "Escape", async () => !(await exists(host, "settings-panel")), "the settings to close");
-    // A bridge answer held past WebKit's own idle limits, answered, and then another: the host
-    // stays up through both.
+    // Bridge answers held while the server is silent and answered at its limit, one after the
+    // other: the host stays up through both.
     const held = await host.call("model.listModels", { baseUrl: `${server.url}/v1` }, { timeoutMs: 30_000 });
     expect(held).toMatchObject({ ok: { ok: false, error: { kind: "timeout", timeout: "first_byte" } } });
     expect(await host.call("app.name")).toEqual({ ok: "Nakhlora AI" });

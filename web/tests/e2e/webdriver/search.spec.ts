@@ -3,7 +3,8 @@
 // in Arabic, and opens at that message.
 import { expect } from "./fixtures";
 import { connectModel, test } from "./modelServer";
-import { clickUntil, exists, fillField, motionsDone, rowCount, send, signIn, storeAct, storeRead } from "./workspace";
+import { send } from "./savedHistory";
+import { clickUntil, exists, fillField, motionsDone, rowCount, signIn, storeAct, storeRead } from "./workspace";
 
 const SEARCH_FIELD = '[data-testid="sidebar-search"]';
 // Saved with its diacritics and the article; searched bare, with heh for the final teh marbuta.

@@ -93,16 +93,6 @@ export function fillField(host: Host, selector: string, text: string): Promise<u
   );
 }
 
-const COMPOSER_FIELD = '[data-testid="composer"] textarea';
-
-/** Sends `text` from the composer as the user would (the text set at once, then Return). */
-export async function send(host: Host, text: string): Promise<void> {
-  const focused = () => host.run((q: string) => document.activeElement?.matches(q) ?? false, COMPOSER_FIELD);
-  await clickUntil(host, COMPOSER_FIELD, focused, "the focus in the composer");
-  await fillField(host, COMPOSER_FIELD, text);
-  host.xdotool("key", "Return");
-}
-
 /** Signs in through the form: the values are set as typing would, the button is clicked. */
 export async function signIn(host: Host): Promise<void> {
   await host.waitFor(() => exists(host, "auth-email"), { message: "the sign-in form" });
@@ -157,9 +147,15 @@ export function storeRead(host: Host, field: string): Promise<unknown> {
   return inStore(host, field, null);
 }
 
+/** Puts the state store's API on `window.__store` for a page script of a benchmark's own. */
+export async function exposeStore(host: Host): Promise<void> {
+  await inStore(host, null, []);
+}
+
 /**
- * Runs the action `name` with `args`, reads the field `name` when `args` is null, or gives the
- * whole state as JSON when `name` is null too.
+ * Runs the action `name` with `args`, reads the field `name` when `args` is null, gives the
+ * whole state as JSON when `name` is null too, or puts the store on `window.__store` when only
+ * `name` is null.
  */
 function inStore(host: Host, name: string | null, args: unknown[] | null): Promise<unknown> {
   return host.run(
@@ -180,6 +176,7 @@ function inStore(host: Host, name: string | null, args: unknown[] | null): Promi
           const state = hook.memoizedState;
           // A memoised callback: [callback, [store, selector]].
           if (Array.isArray(state) && Array.isArray(state[1]) && isStore(state[1][0])) {
+            if (member === null && values !== null) return void ((window as unknown as { __store: Api }).__store = state[1][0]);
             if (member === null) return JSON.stringify(state[1][0].getState());
             const field = state[1][0].getState()[member];
             const result = values === null ? field : (field as (...a: unknown[]) => unknown)(...values);
