@@ -18,10 +18,7 @@ interface Listed {
 
 const listed = async (host: Parameters<typeof storeRead>[0]) => (await storeRead(host, "conversations")) as Listed[];
 
-test("a word of a message written differently in Arabic finds its conversation after a restart, and opens it at the message", async ({
-  host,
-  server,
-}) => {
+test("an Arabic word written differently finds a message after a restart and opens at it", async ({ host, server }) => {
   await signIn(host);
   await connectModel(host, server);
   for (const text of [SAVED, "what is the weather like"]) {
