@@ -21,11 +21,17 @@ interface Range {
  * takes a send at the cost of the part drawn. Drawn rows stay drawn until the conversation
  * changes, so they keep their state. Returns the index of the first message to draw.
  */
-export function useMessageWindow(count: number, conversationId: string | null, area: RefObject<HTMLElement | null>): number {
+export function useMessageWindow(
+  count: number,
+  conversationId: string | null,
+  area: RefObject<HTMLElement | null>,
+  /** A message that must be drawn (one a search opened), however far back it lies. */
+  reach: number | null = null,
+): number {
   const [range, setRange] = useState<Range>({ conversationId, first: firstShown(count) });
   let first = range.first;
-  if (range.conversationId !== conversationId) {
-    first = firstShown(count);
+  if (range.conversationId !== conversationId || (reach !== null && reach < first)) {
+    first = Math.min(range.conversationId !== conversationId ? firstShown(count) : first, reach ?? count);
     setRange({ conversationId, first });
   }
   // Messages cut away (an edit, a regeneration) bring earlier ones back into the window.

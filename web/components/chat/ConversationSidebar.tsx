@@ -2,11 +2,15 @@
 
 import { ChevronLeft, Plus, Search } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
-import { useCallback, useDeferredValue, useRef, useState } from "react";
+import { useCallback, useDeferredValue, useId, useRef, useState, type KeyboardEvent } from "react";
 import { Logo } from "@/components/host/Logo";
 import { useFocusLayer } from "@/hooks/useFocusLayer";
+import { useKeptHistory } from "@/hooks/useKeptHistory";
 import { useIsNarrow } from "@/hooks/useMediaQuery";
 import { useTranslation } from "@/i18n";
+import type { SearchResult } from "@/lib/history/bridge";
+import { clearSearchHit, openSearchResult } from "@/lib/history/searchHit";
+import { isComposing } from "@/lib/keys";
 import { fieldDirection } from "@/lib/textDirection";
 import { cn } from "@/lib/utils";
 import { useAppStore } from "@/store";
@@ -14,8 +18,10 @@ import { BetaBadge } from "./BetaBadge";
 import { SIDEBAR_OPENER_ID } from "./ChatHeader";
 import { ConversationList } from "./ConversationList";
 import { DownloadCard } from "./DownloadCard";
+import { resultId, SearchResults } from "./SearchResults";
 import { SidebarFooter } from "./SidebarFooter";
 import { useRename } from "./useRename";
+import { useSavedSearch } from "./useSavedSearch";
 
 const OPEN = { x: 0, opacity: 1 };
 const CLOSED = { x: -280, opacity: 0 };
@@ -46,17 +52,56 @@ export function ConversationSidebar() {
   // so typing stays quick even when a keystroke brings back hundreds of rows.
   const deferredQuery = useDeferredValue(searchQuery);
 
+  // With history kept, the host searches every saved message; otherwise titles in memory.
+  const kept = useKeptHistory();
+  const answer = useSavedSearch(searchQuery, kept);
+  const results = answer?.ok ? answer.results : [];
+  const [active, setActive] = useState({ answer, index: 0 });
+  if (active.answer !== answer) setActive({ answer, index: 0 });
+  const listId = useId();
+
   const openConversation = useCallback(
     (id: string) => {
       const store = useAppStore.getState();
+      clearSearchHit();
       store.setActiveConversation(id);
       if (narrow) store.setSidebarOpen(false);
     },
     [narrow],
   );
 
+  const openResult = useCallback(
+    (result: SearchResult) => {
+      openSearchResult(useAppStore, result);
+      if (narrow) useAppStore.getState().setSidebarOpen(false);
+    },
+    [narrow],
+  );
+
+  // Up and Down move through the results, Enter opens the chosen one; Escape empties the field
+  // (and, when it is empty already, reaches the floating panel, which closes).
+  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (!kept || isComposing(event)) return;
+    if (event.key === "Escape" && searchQuery !== "") {
+      event.preventDefault();
+      event.stopPropagation();
+      setSearchQuery("");
+      return;
+    }
+    if (results.length === 0) return;
+    const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
+    if (step !== 0) {
+      event.preventDefault();
+      setActive({ answer, index: (active.index + step + results.length) % results.length });
+    } else if (event.key === "Enter") {
+      event.preventDefault();
+      openResult(results[active.index] ?? results[0]);
+    }
+  };
+
   const newChat = () => {
     const store = useAppStore.getState();
+    clearSearchHit();
     store.createConversation();
     if (narrow) store.setSidebarOpen(false);
   };
@@ -139,19 +184,32 @@ export function ConversationSidebar() {
                 data-testid="sidebar-search"
                 value={searchQuery}
                 onChange={(event) => setSearchQuery(event.target.value)}
+                onKeyDown={onSearchKey}
+                {...(answer && {
+                  role: "combobox",
+                  "aria-expanded": results.length > 0,
+                  "aria-controls": results.length > 0 ? listId : undefined,
+                  "aria-activedescendant": results.length > 0 ? resultId(listId, active.index) : undefined,
+                })}
                 placeholder={t("searchChats")}
                 className="w-full rounded-xl bg-surface-secondary py-2 pr-3 pl-9 text-xs text-foreground outline-none placeholder:text-muted-foreground focus:ring-1 focus:ring-brand-secondary/30"
               />
             </div>
           </div>
 
-          <ConversationList
-            query={deferredQuery}
-            rename={rename}
-            t={t}
-            onOpen={openConversation}
-            onDelete={deleteConversation}
-          />
+          {answer ? (
+            <div data-testid="search-area" className="scrollbar-thin min-h-0 flex-1 overflow-y-auto px-2">
+              <SearchResults id={listId} answer={answer} active={active.index} t={t} onOpen={openResult} />
+            </div>
+          ) : (
+            <ConversationList
+              query={deferredQuery}
+              rename={rename}
+              t={t}
+              onOpen={openConversation}
+              onDelete={deleteConversation}
+            />
+          )}
           <DownloadCard />
           <SidebarFooter />
         </motion.aside>

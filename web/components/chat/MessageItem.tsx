@@ -21,6 +21,8 @@ interface MessageItemProps {
   message: Message;
   /** Set only for the conversation's last message, and only when the assistant wrote it. */
   isLast?: boolean;
+  /** The message a search opened, marked until the reader moves on. */
+  isHit?: boolean;
 }
 
 const FADE = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
@@ -30,7 +32,7 @@ const FADE = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity
  * record and `isLast`: the store replaces only records that change, so a streaming reply
  * draws its own row again and no other.
  */
-export const MessageItem = memo(function MessageItem({ message, isLast = false }: MessageItemProps) {
+export const MessageItem = memo(function MessageItem({ message, isLast = false, isHit = false }: MessageItemProps) {
   const { id, role, content, isStreaming, timestamp, reasoning, modelReply, attachments, direction } = message;
   const notice = role === "user" ? null : endNotice(message);
   const feedback: Feedback = message.feedback ?? null;
@@ -86,7 +88,12 @@ export const MessageItem = memo(function MessageItem({ message, isLast = false }
     <div
       data-testid="message-row"
       data-role={role}
-      className={cn("message-enter group isolate flex gap-3 px-4 py-3", isUser ? "justify-end" : "justify-start")}
+      data-search-hit={isHit || undefined}
+      className={cn(
+        "message-enter group isolate flex gap-3 rounded-2xl px-4 py-3 transition-shadow",
+        isUser ? "justify-end" : "justify-start",
+        isHit && "bg-mark/40 ring-2 ring-ring",
+      )}
     >
       {!isUser && <AssistantAvatar />}
       <div className={cn("flex max-w-[75%] min-w-0 flex-col", isUser && "items-end")}>

@@ -4,7 +4,9 @@ import { motion } from "motion/react";
 import { memo, type RefObject } from "react";
 import { useAutoScroll, type Follow } from "@/hooks/useAutoScroll";
 import { useMessageWindow } from "@/hooks/useMessageWindow";
+import { useSearchHitView } from "@/hooks/useSearchHitView";
 import { useTranslation } from "@/i18n";
+import { useSearchHit } from "@/lib/history/searchHit";
 import { useAppStore, type AppState, type Message } from "@/store";
 import { MessageItem } from "./MessageItem";
 import { TypingIndicator } from "./TypingIndicator";
@@ -39,8 +41,13 @@ export const MessageList = memo(function MessageList({ area, end, follow }: Mess
   const isTyping = useAppStore((state) => state.isTyping);
   const { t } = useTranslation();
   const last = messages.at(-1);
-  const first = useMessageWindow(messages.length, conversationId, area);
+  const hitId = useSearchHit(conversationId);
+  const hitIndex = hitId === null ? -1 : messages.findIndex((m) => m.id === hitId);
+  const hit = hitIndex >= 0 ? hitId : null;
+  const first = useMessageWindow(messages.length, conversationId, area, hit === null ? null : hitIndex);
   useAutoScroll(end, follow, conversationId, messages.length, isTyping, last?.isStreaming ?? false, last?.content ?? "", last?.reasoning?.length ?? 0);
+  // After the scroll to the end above, in the same commit: the hit's own scroll, instant, wins.
+  useSearchHitView(area, hit);
 
   // A streaming reply shows its own cursor instead of the dots.
   const showTyping = isTyping && !messages.some((m) => m.isStreaming);
@@ -60,7 +67,12 @@ export const MessageList = memo(function MessageList({ area, end, follow }: Mess
         awaitsFirstText(message) ? (
           <TypingIndicator key={message.id} />
         ) : (
-          <MessageItem key={message.id} message={message} isLast={message === last && message.role === "assistant"} />
+          <MessageItem
+            key={message.id}
+            message={message}
+            isLast={message === last && message.role === "assistant"}
+            isHit={message.id === hit}
+          />
         ),
       )}
       {showTyping && <TypingIndicator />}

@@ -100,3 +100,16 @@ export const listSaved = (page: ListPage = {}) =>
   callHistory<{ conversations: SavedConversation[]; movedAside?: string }>("history.list", { ...page });
 export const loadSaved = (conversationId: string) => callHistory<{ messages: SavedMessage[] }>("history.load", { conversationId });
 export const exportSaved = () => callHistory<{ file: string; folder: string }>("history.export", {});
+
+/** One saved conversation a search found, at its best match. */
+export interface SearchResult {
+  conversationId: string;
+  title: string;
+  updatedAt: number;
+  /** Null when only the title matched. */
+  messageId: string | null;
+  /** An excerpt of the saved text around the match, "…" where it was cut. */
+  snippet: string;
+  /** [start, end) offsets into `snippet`, in UTF-16 code units, of the matched words. */
+  marks: [number, number][];
+}

@@ -29,6 +29,17 @@ export interface FakeHostOptions {
   hold?: string[];
   /** What history.status answers; history commands answer null otherwise. */
   historyStatus?: Record<string, unknown>;
+  /** A saved history the other history commands answer from (writes are acknowledged). */
+  history?: FakeHistory;
+}
+
+/** What the fake host's history holds and finds. */
+export interface FakeHistory {
+  conversations?: { id: string; title: string; createdAt: number; updatedAt: number; messageCount: number }[];
+  /** Each conversation's messages, as history.load answers them. */
+  messages?: Record<string, unknown[]>;
+  /** history.search's results for each query as the page sends it (none for the others). */
+  search?: Record<string, unknown[]>;
 }
 
 /** Serialised into the page by addInitScript; must not close over anything. */
@@ -73,7 +84,12 @@ export function installFakeHost(options: FakeHostOptions & { callsName: string; 
     if (command === "window.isMaximized") return maximized;
     if (command.startsWith("model.")) return model(command, args);
     if (command === "history.status") return options.historyStatus ?? null;
-    return null;
+    const history = options.history;
+    if (!history || !command.startsWith("history.")) return null;
+    if (command === "history.list") return { ok: true, conversations: args.after ? [] : (history.conversations ?? []) };
+    if (command === "history.load") return { ok: true, messages: history.messages?.[String(args.conversationId)] ?? [] };
+    if (command === "history.search") return { ok: true, results: history.search?.[String(args.query)] ?? [] };
+    return { ok: true };
   };
 
   (window as unknown as Record<string, unknown>).__HOST_BRIDGE__ = {

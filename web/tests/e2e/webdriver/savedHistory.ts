@@ -4,7 +4,7 @@ import { spawn, spawnSync } from "node:child_process";
 import path from "node:path";
 import type { Host } from "./harness";
 import { firstLine } from "./processes";
-import { clickUntil, motionsDone, storeRead } from "./workspace";
+import { clickUntil, fillField, motionsDone, storeRead } from "./workspace";
 
 export const FIELD = '[data-testid="composer"] textarea';
 
@@ -58,15 +58,7 @@ export async function lockHistory(host: Host): Promise<() => Promise<void>> {
 export async function send(host: Host, text: string): Promise<void> {
   const focused = () => host.run((q: string) => document.activeElement?.matches(q) ?? false, FIELD);
   await clickUntil(host, FIELD, focused, "the focus in the composer");
-  await host.run(
-    (q: string, value: string) => {
-      const field = document.querySelector(q) as HTMLTextAreaElement;
-      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(field, value);
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    FIELD,
-    text,
-  );
+  await fillField(host, FIELD, text);
   host.xdotool("key", "Return");
 }
 

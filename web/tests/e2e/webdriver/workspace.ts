@@ -79,6 +79,20 @@ export function pressUntil(host: Host, key: string, done: () => Promise<boolean>
   return actUntil(host, "keydown", () => void host.xdotool("key", key), done, message);
 }
 
+/** Sets the value of the field `selector` names at once, as typing it would (the page sees an input event). */
+export function fillField(host: Host, selector: string, text: string): Promise<unknown> {
+  return host.run(
+    (q: string, value: string) => {
+      const field = document.querySelector(q) as HTMLInputElement | HTMLTextAreaElement;
+      const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+      Object.getOwnPropertyDescriptor(prototype, "value")!.set!.call(field, value);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    selector,
+    text,
+  );
+}
+
 /** Signs in through the form: the values are set as typing would, the button is clicked. */
 export async function signIn(host: Host): Promise<void> {
   await host.waitFor(() => exists(host, "auth-email"), { message: "the sign-in form" });
