@@ -83,8 +83,9 @@ HistoryResult<std::vector<SearchResult>> HistoryStore::search(std::string_view q
   if (auto error = open(false)) return *error;
   if (db_ == nullptr) return out;  // no file: nothing saved, and none is made for it
 
-  // Each conversation's best entry (a bare column beside min() is taken from the row of the
-  // minimum); a title weighs more than a message's words.
+  // Each conversation ranks by its best entry, a title weighing more than a message's words; it
+  // opens at its best message, since titles are mostly their first message's words: at its title
+  // only when no message matched.
   std::vector<std::int64_t> keys;
   const std::string match = match_expression(terms);  // bound as it is, not copied
   {
@@ -93,10 +94,13 @@ HistoryResult<std::vector<SearchResult>> HistoryStore::search(std::string_view q
         "found AS (SELECT coalesce(m.conversation_id, t.conversation) AS conversation, m.key AS message, "
         "  m.id AS message_id, score FROM hits "
         "  LEFT JOIN messages m ON hits.doc > 0 AND m.key = hits.doc "
-        "  LEFT JOIN search_titles t ON hits.doc < 0 AND t.key = -hits.doc) "
-        "SELECT c.id, c.title, c.updated_at, message, message_id, min(score) AS best "
-        "FROM found JOIN conversations c ON c.id = found.conversation "
-        "GROUP BY c.id ORDER BY best, c.updated_at DESC LIMIT ?2");
+        "  LEFT JOIN search_titles t ON hits.doc < 0 AND t.key = -hits.doc), "
+        "picked AS (SELECT conversation, message, message_id, "
+        "  min(score) OVER (PARTITION BY conversation) AS best, "
+        "  row_number() OVER (PARTITION BY conversation ORDER BY message IS NULL, score) AS place FROM found) "
+        "SELECT c.id, c.title, c.updated_at, message, message_id, best "
+        "FROM picked JOIN conversations c ON c.id = picked.conversation "
+        "WHERE place = 1 ORDER BY best, c.updated_at DESC LIMIT ?2");
     q.text(1, match).integer(2, limit);
     int code;
     while ((code = q.step()) == SQLITE_ROW) {

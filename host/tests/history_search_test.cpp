@@ -90,6 +90,13 @@ TEST_F(HistorySearchTest, AResultCarriesTheMessageAndAnExcerptOfItsOriginalText)
   EXPECT_EQ(by_title[0].message_id, std::nullopt);
   EXPECT_EQ(by_title[0].snippet, "Trip notes");
   EXPECT_EQ(by_title[0].marks, (Marks{{0, 4}}));
+
+  // A word of the title and of a message: the conversation opens at the message.
+  save("d", "Dates and palms", 3000, {"How do dates grow?", "Dates grow in clusters"});
+  auto both = find("dates");
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(both[0].message_id, "d-m0");
+  EXPECT_EQ(both[0].snippet, "How do dates grow?");
 }
 
 // What the user types is words, whatever FTS5 would make of it.
