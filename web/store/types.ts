@@ -54,6 +54,9 @@ export type ReplyFailureKind =
   | "timeout_connect"
   | "timeout_first_byte"
   | "timeout_silence"
+  | "timeout_overall"
+  | "redirect"
+  | "certificate"
   | "refused";
 
 export interface ReplyFailure {
