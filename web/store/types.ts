@@ -92,6 +92,8 @@ export interface PendingReply {
   conversationId: string;
   /** Ends the reply now, keeping what it has shown. */
   cancel: () => void;
+  /** How long the server asked to be left alone before it is asked again, while that wait lasts. */
+  waitSeconds?: number;
 }
 
 export type ToastType = "success" | "error" | "info";

@@ -56,7 +56,7 @@ export const MessageList = memo(function MessageList({ area, end }: MessageListP
     >
       {messages.slice(first).map((message) =>
         awaitsFirstText(message) ? (
-          <TypingIndicator key={message.id} />
+          <TypingIndicator key={message.id} messageId={message.id} />
         ) : (
           <MessageItem key={message.id} message={message} isLast={message === last && message.role === "assistant"} />
         ),

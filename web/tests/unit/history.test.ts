@@ -187,6 +187,27 @@ describe("connected, saving on", () => {
     const cut = useAppStore.getState().conversations[0].messages[1].content;
     expect(new TextEncoder().encode(cut).byteLength).toBe(LIMITS.messageBytes);
   });
+
+  it("shows a wait the server asked for until text comes, and saves nothing of it", async () => {
+    await begin(true);
+    const s = useAppStore.getState();
+    const id = s.createConversation();
+    s.insertMessage(id, "user", "q");
+    const reply = startModelReply(id)!;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const emit = host.callbacks.at(-1)!;
+    const waiting = () => useAppStore.getState().pendingReplies[reply]?.waitSeconds;
+    emit({ id: reply, type: "wait", seconds: 7 });
+    await written();
+    expect(waiting()).toBe(7);
+    emit({ id: reply, type: "text", text: "hello" });
+    expect(waiting()).toBeUndefined();
+    expect(reply in useAppStore.getState().pendingReplies).toBe(true);
+    emit({ id: reply, type: "end", model: "echo", outcome: "completed" });
+    await written();
+    expect(host.held(id)).toEqual([["user", "q", "complete"], ["assistant", "hello", "complete"]]);
+    expect(JSON.stringify(host.calls)).not.toMatch(/wait/i);
+  });
 });
 
 it("exports from the host once what is on its way to the file has arrived", async () => {
