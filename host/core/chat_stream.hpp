@@ -52,7 +52,13 @@ struct Done {
   bool operator==(const Done&) const = default;
 };
 
-using ChatEvent = std::variant<TextDelta, ReasoningDelta, Finish, Usage, StreamError, Done>;
+// Not from the stream: the host waits before asking again, as a 429's Retry-After asked.
+struct RetryWait {
+  std::int64_t seconds;
+  bool operator==(const RetryWait&) const = default;
+};
+
+using ChatEvent = std::variant<TextDelta, ReasoningDelta, Finish, Usage, StreamError, Done, RetryWait>;
 
 struct ChatStreamEnd {
   std::vector<ChatEvent> events;  // what was held back, waiting for the rest of a tag

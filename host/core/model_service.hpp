@@ -38,7 +38,7 @@ enum class ReplyStart { started, not_connected, busy };
 
 // Where one reply goes; both run on the main loop, and nothing follows `on_end`.
 struct ReplyHandlers {
-  std::function<void(const ChatEvent&)> on_event;  // TextDelta, ReasoningDelta, Finish, Usage
+  std::function<void(const ChatEvent&)> on_event;  // TextDelta, ReasoningDelta, Finish, Usage, RetryWait
   std::function<void(const ReplyOutcome&)> on_end;
 };
 

@@ -232,6 +232,7 @@ TEST_F(ModelCommandsTest, RepliesStreamIntoThePagesCallbackAndEndOnce) {
   EXPECT_EQ(model.streams.at("r1").messages[0].role, Role::user);
 
   auto& on_event = model.streams.at("r1").handlers.on_event;
+  on_event(RetryWait{3});
   on_event(ReasoningDelta{"hmm"});
   on_event(TextDelta{"Hel"});
   on_event(Done{});  // only the end tells that
@@ -246,6 +247,7 @@ TEST_F(ModelCommandsTest, RepliesStreamIntoThePagesCallbackAndEndOnce) {
   }
   EXPECT_EQ(payloads,
             (std::vector<json>{
+                {{"id", "r1"}, {"type", "wait"}, {"seconds", 3}},
                 {{"id", "r1"}, {"type", "reasoning"}, {"text", "hmm"}},
                 {{"id", "r1"}, {"type", "text"}, {"text", "Hel"}},
                 {{"id", "r1"}, {"type", "finish"}, {"reason", "stop"}},

@@ -59,6 +59,8 @@ export type ReplyEvent =
   | { id: string; type: "reasoning"; text: string }
   | { id: string; type: "finish"; reason: string }
   | { id: string; type: "usage"; promptTokens?: number; completionTokens?: number; tokensPerSecond?: number }
+  /** The server asked to be left alone this long; the host asks again after it. */
+  | { id: string; type: "wait"; seconds: number }
   | {
       id: string;
       type: "end";

@@ -17,6 +17,7 @@ type Actions =
   | "deleteMessage"
   | "beginReply"
   | "endReply"
+  | "setReplyWait"
   | "addToast";
 
 export interface ReplyStore {
@@ -92,6 +93,8 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
   let ending: ReplyEnd["state"] = "complete";
   let cancelFrame: (() => void) | null = null;
   let over = false;
+  // A wait the server asked for is shown until the reply goes on.
+  let waiting = false;
 
   const draw = () => {
     cancelFrame = null;
@@ -138,12 +141,21 @@ export function startModelReply(conversationId: string, store: ReplyStore = useA
       case "text":
       case "reasoning":
         if (over) break;
+        if (waiting) {
+          waiting = false;
+          store.getState().setReplyWait(messageId, undefined);
+        }
         if (add(event.type === "text" ? "content" : "reasoning", event.text)) {
           gather();
           break;
         }
         cancelReply(messageId).catch(() => {});
         finish("length");
+        break;
+      case "wait":
+        if (over) break;
+        waiting = true;
+        store.getState().setReplyWait(messageId, event.seconds);
         break;
       case "finish":
         if (event.reason === "length") ending = "length";

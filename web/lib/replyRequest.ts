@@ -42,13 +42,6 @@ export function requestMessages(conversation: readonly Message[], budget = REQUE
 
 type EndEvent = Extract<ReplyEvent, { type: "end" }>;
 
-/**
- * The kinds a reply's end can name. The 30-minute overall limit is one the saved replies' own
- * list of kinds does not hold yet; until it does, it travels under that list's type.
- */
-export type ReplyEndKind = ReplyFailureKind | "timeout_overall";
-const TIMEOUT_OVERALL = "timeout_overall" as ReplyFailureKind;
-
 /** Why a reply ended early, or undefined when it completed or was stopped. */
 export function failureOf(end: Pick<EndEvent, "outcome" | "error">): ReplyFailure | undefined {
   const detail = end.error?.message ?? "";
@@ -57,16 +50,10 @@ export function failureOf(end: Pick<EndEvent, "outcome" | "error">): ReplyFailur
   if (!end.error) return { kind: "connection", detail };
   switch (end.error.kind) {
     case "timeout":
-      if (end.error.timeout === "overall") return { kind: TIMEOUT_OVERALL, detail };
       return { kind: `timeout_${end.error.timeout ?? "connect"}`, detail };
     case "invalid_input":
     case "invalid_address":
       return { kind: "refused", detail };
-    // The detail names the new address and what is wrong with a certificate.
-    case "redirect":
-      return { kind: "http", detail };
-    case "certificate":
-      return { kind: "connection", detail };
     case "cancelled":
       return undefined;
     default:
@@ -74,8 +61,11 @@ export function failureOf(end: Pick<EndEvent, "outcome" | "error">): ReplyFailur
   }
 }
 
-/** The short summary of each failure, in the text table. */
-export const FAILURE_SUMMARY: Record<ReplyEndKind, TranslationKey> = {
+/**
+ * The short summary of each failure, in the text table. A redirect's and a certificate's are the
+ * connect card's: the detail names the new address, or what is wrong with the certificate.
+ */
+export const FAILURE_SUMMARY: Record<ReplyFailureKind, TranslationKey> = {
   connection: "replyFailedConnection",
   unauthorized: "replyFailedUnauthorized",
   not_found: "replyFailedNotFound",
@@ -88,5 +78,7 @@ export const FAILURE_SUMMARY: Record<ReplyEndKind, TranslationKey> = {
   timeout_first_byte: "replyFailedTimeoutFirstByte",
   timeout_silence: "replyFailedTimeoutSilence",
   timeout_overall: "replyFailedTimeoutOverall",
+  redirect: "modelErrorRedirect",
+  certificate: "modelErrorCertificate",
   refused: "replyFailedRefused",
 };

@@ -110,6 +110,8 @@ export interface AppActions {
   beginReply: (messageId: string, reply: PendingReply) => void;
   /** Forgets a reply that has ended by itself. */
   endReply: (messageId: string) => void;
+  /** Tells that a reply waits as its server asked, in seconds; undefined once it goes on. */
+  setReplyWait: (messageId: string, seconds: number | undefined) => void;
   /** Ends the chosen replies now (each keeps what it has shown); returns how many. */
   cancelReplies: (which: (reply: PendingReply) => boolean) => number;
 

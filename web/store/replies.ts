@@ -23,7 +23,7 @@ function withoutReply(state: AppData, messageId: string): Pick<AppData, "pending
   return { pendingReplies: rest, isTyping: Object.keys(rest).length > 0 };
 }
 
-type ReplyActions = Pick<AppActions, "streamAIResponse" | "beginReply" | "endReply" | "cancelReplies">;
+type ReplyActions = Pick<AppActions, "streamAIResponse" | "beginReply" | "endReply" | "setReplyWait" | "cancelReplies">;
 
 export function replyActions(
   set: StoreApi<AppState>["setState"],
@@ -85,6 +85,13 @@ export function replyActions(
 
     endReply: (messageId) =>
       set((state) => (messageId in state.pendingReplies ? withoutReply(state, messageId) : state)),
+
+    setReplyWait: (messageId, seconds) =>
+      set((state) => {
+        const reply = state.pendingReplies[messageId];
+        if (!reply || reply.waitSeconds === seconds) return state;
+        return { pendingReplies: { ...state.pendingReplies, [messageId]: { ...reply, waitSeconds: seconds } } };
+      }),
 
     cancelReplies: (which) => {
       const chosen = Object.entries(get().pendingReplies).filter(([, reply]) => which(reply));

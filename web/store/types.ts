@@ -54,6 +54,9 @@ export type ReplyFailureKind =
   | "timeout_connect"
   | "timeout_first_byte"
   | "timeout_silence"
+  | "timeout_overall"
+  | "redirect"
+  | "certificate"
   | "refused";
 
 export interface ReplyFailure {
@@ -89,6 +92,8 @@ export interface PendingReply {
   conversationId: string;
   /** Ends the reply now, keeping what it has shown. */
   cancel: () => void;
+  /** How long the server asked to be left alone before it is asked again, while that wait lasts. */
+  waitSeconds?: number;
 }
 
 export type ToastType = "success" | "error" | "info";

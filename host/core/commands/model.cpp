@@ -220,6 +220,7 @@ std::optional<json> event_json(const std::string& id, const ChatEvent& event) {
   }
   if (auto* finish = std::get_if<Finish>(&event)) return json{{"id", id}, {"type", "finish"}, {"reason", finish->reason}};
   if (auto* usage = std::get_if<Usage>(&event)) return usage_json(id, *usage);
+  if (auto* wait = std::get_if<RetryWait>(&event)) return json{{"id", id}, {"type", "wait"}, {"seconds", wait->seconds}};
   return std::nullopt;
 }
 

@@ -123,6 +123,8 @@ void ReplyExchange::on_http_error(unsigned status, std::string message, std::opt
   }
   if (status == 429 && !retried_after_wait_ && retry_after && *retry_after <= options().max_retry_wait) {
     retried_after_wait_ = true;
+    // The page says why nothing comes meanwhile.
+    hold(RetryWait{retry_after->count()});
     return send_request(*retry_after);
   }
   ReplyError error = reply_error(error_kind_for_status(status), std::move(message), status);

@@ -3,6 +3,7 @@
 #ifdef NAKHLORA_AUTOMATION
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace nakhlora::gtk {
@@ -40,6 +41,16 @@ void on_close(WebKitWebView* view, gpointer) noexcept {
 }
 
 }  // namespace
+
+ModelClientOptions automation_model_options() {
+  ModelClientOptions options;
+  const char* seconds = g_getenv("NAKHLORA_AUTOMATION_LIST_WAIT_S");
+  if (seconds == nullptr) return options;
+  char* end = nullptr;
+  const long value = std::strtol(seconds, &end, 10);
+  if (end != seconds && *end == '\0' && value > 0 && value <= 3600) options.list_timeout = std::chrono::seconds(value);
+  return options;
+}
 
 Automation::Automation(WebKitWebContext* context, WebKitWebView* view, std::string_view name, std::string_view version)
     : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), target_(std::make_unique<Target>(Target{view, std::string(name)})) {

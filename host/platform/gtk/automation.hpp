@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/glib/model_client.hpp"
+
 namespace nakhlora::gtk {
 
 // Lets WebDriver sessions start on `context` for as long as it lives; each session gets `view`,
@@ -30,6 +32,10 @@ class Automation {
   std::unique_ptr<Target> target_;
   gulong started_handler_ = 0;
 };
+
+// The model client's limits, with a model list's wait as NAKHLORA_AUTOMATION_LIST_WAIT_S names it
+// (whole seconds): a test holds a bridge answer longer than the shipped limit allows.
+ModelClientOptions automation_model_options();
 
 }  // namespace nakhlora::gtk
 

@@ -210,7 +210,11 @@ std::optional<std::string> run_host(const HostBuilder& builder, const AppContext
 
   gtk::GtkHostServices services(session.window, session.view, context.config);
   // After the services, so that it goes first: the replies it streams call back through them.
+#ifdef NAKHLORA_AUTOMATION
+  GlibModelService model{ConnectionStore(ConnectionStore::default_folder()), gtk::automation_model_options()};
+#else
   GlibModelService model{ConnectionStore(ConnectionStore::default_folder())};
+#endif
   // The saved history's file is opened on its thread by the first command that needs it.
   HistoryThread history{data_folder, gtk::user_download_folder()};
   // The saves the page asked for before a reply are on disk before its request goes out: the

@@ -35,6 +35,8 @@ struct Reply {
   std::string text, reasoning;
   std::vector<std::string> finishes;
   std::vector<Usage> usages;
+  std::vector<std::int64_t> waits;  // each RetryWait's seconds
+  bool text_before_wait = false;    // text had come before a RetryWait
   std::optional<ReplyOutcome> outcome;
   int events_after_end = 0;
 
@@ -45,6 +47,10 @@ struct Reply {
               if (auto* e = std::get_if<ReasoningDelta>(&event)) reasoning += e->text;
               if (auto* e = std::get_if<Finish>(&event)) finishes.push_back(e->reason);
               if (auto* e = std::get_if<Usage>(&event)) usages.push_back(*e);
+              if (auto* e = std::get_if<RetryWait>(&event)) {
+                waits.push_back(e->seconds);
+                text_before_wait = text_before_wait || !text.empty();
+              }
             },
             [this](const std::string&, const ReplyOutcome& end) {
               if (outcome) ++events_after_end;

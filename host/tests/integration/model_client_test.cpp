@@ -89,12 +89,15 @@ TEST_F(ModelClientTest, ARateLimitIsWaitedOutOnceAsTheServerAsks) {
   Reply reply = run("echo");
   EXPECT_EQ(describe(reply.outcome), "completed");
   EXPECT_EQ(reply.text, english);
+  EXPECT_EQ(reply.waits, std::vector<std::int64_t>{1}) << "the wait is told before the text";
+  EXPECT_FALSE(reply.text_before_wait);
   EXPECT_EQ(requests().size(), 2u);
 
   scenario({{"scenario", "429"}, {"retry_after", 1}});
   Reply again = run("echo");
   ASSERT_NE(again.error(), nullptr) << describe(again.outcome);
   EXPECT_EQ(again.error()->kind, ReplyErrorKind::rate_limited);
+  EXPECT_EQ(again.waits.size(), 1u);
   EXPECT_EQ(requests().size(), 4u) << "one retry only";
 }
 

@@ -65,7 +65,7 @@ export const MessageList = memo(function MessageList({ area, end, follow }: Mess
     >
       {messages.slice(first).map((message) =>
         awaitsFirstText(message) ? (
-          <TypingIndicator key={message.id} />
+          <TypingIndicator key={message.id} messageId={message.id} />
         ) : (
           <MessageItem
             key={message.id}

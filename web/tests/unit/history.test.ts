@@ -47,6 +47,18 @@ function inMemory(id: string): [string, string, string][] {
   return c.messages.map((m) => [m.role, m.content, m.state ?? "complete"]);
 }
 
+/** A question in a new conversation and the model's reply to it started: the reply's id and the host's callback for it. */
+async function modelReplyStarted() {
+  const s = useAppStore.getState();
+  const id = s.createConversation();
+  s.insertMessage(id, "user", "q");
+  const reply = startModelReply(id)!;
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  const callback = host.callbacks.at(-1)!;
+  const emit = (event: Record<string, unknown>) => callback({ id: reply, ...event });
+  return { id, reply, emit };
+}
+
 /** Connected, with fake timers: a question and a reply that has begun to stream. */
 async function streamingReply() {
   vi.useFakeTimers();
@@ -172,20 +184,31 @@ describe("connected, saving on", () => {
       { name: "too long", events: Array.from({ length: 5 }, () => ({ type: "text", text: mib })), outcome: "completed", state: "length" },
     ];
     for (const { name, events, outcome, state } of cases) {
-      const s = useAppStore.getState();
-      const id = s.createConversation();
-      s.insertMessage(id, "user", "q");
-      const reply = startModelReply(id)!;
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      const emit = host.callbacks.at(-1)!;
-      for (const event of events) emit({ id: reply, ...event });
-      emit({ id: reply, type: "end", model: "echo", outcome });
+      const { id, emit } = await modelReplyStarted();
+      for (const event of events) emit(event);
+      emit({ type: "end", model: "echo", outcome });
       await written();
       expect(inMemory(id)[1][2], name).toBe(state);
       expect(host.held(id), name).toEqual(inMemory(id));
     }
     const cut = useAppStore.getState().conversations[0].messages[1].content;
     expect(new TextEncoder().encode(cut).byteLength).toBe(LIMITS.messageBytes);
+  });
+
+  it("shows a wait the server asked for until text comes, and saves nothing of it", async () => {
+    await begin(true);
+    const { id, reply, emit } = await modelReplyStarted();
+    const waiting = () => useAppStore.getState().pendingReplies[reply]?.waitSeconds;
+    emit({ type: "wait", seconds: 7 });
+    await written();
+    expect(waiting()).toBe(7);
+    emit({ type: "text", text: "hello" });
+    expect(waiting()).toBeUndefined();
+    expect(reply in useAppStore.getState().pendingReplies).toBe(true);
+    emit({ type: "end", model: "echo", outcome: "completed" });
+    await written();
+    expect(host.held(id)).toEqual([["user", "q", "complete"], ["assistant", "hello", "complete"]]);
+    expect(JSON.stringify(host.calls)).not.toMatch(/wait/i);
   });
 });
 

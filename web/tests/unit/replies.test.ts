@@ -92,12 +92,10 @@ describe("a reply's end", () => {
     ["first byte", { outcome: "error", error: { kind: "timeout", timeout: "first_byte", message: "x" } }, { kind: "timeout_first_byte", detail: "x" }],
     ["an address the host refuses", { outcome: "error", error: { kind: "invalid_address", message: "private_address" } }, { kind: "refused", detail: "private_address" }],
     ["an error without its description", { outcome: "error" }, { kind: "connection", detail: "" }],
-    ["a redirect", { outcome: "error", error: { kind: "redirect", status: 302, message: "302 → http://127.0.0.1:9/v1/chat/completions" } }, { kind: "http", detail: "302 → http://127.0.0.1:9/v1/chat/completions" }],
+    ["a redirect", { outcome: "error", error: { kind: "redirect", status: 302, message: "302 → http://127.0.0.1:9/v1/chat/completions" } }, { kind: "redirect", detail: "302 → http://127.0.0.1:9/v1/chat/completions" }],
+    ["a refused certificate", { outcome: "error", error: { kind: "certificate", certificate: "unknown-ca", message: "unknown authority" } }, { kind: "certificate", detail: "unknown authority" }],
+    ["the overall limit", { outcome: "error", error: { kind: "timeout", timeout: "overall", message: "" } }, { kind: "timeout_overall", detail: "" }],
   ])("%s", (_, end, failure) => expect(failureOf(end)).toEqual(failure));
-
-  it("names the overall limit as its own kind", () => {
-    expect(failureOf({ outcome: "error", error: { kind: "timeout", timeout: "overall", message: "" } })).toEqual({ kind: "timeout_overall", detail: "" });
-  });
 });
 
 describe("replies in the store", () => {

@@ -174,6 +174,43 @@ modelTest.describe("a hostile model server", () => {
     expect(await host.call("app.name")).toEqual({ ok: "Nakhlora AI" });
   });
 
+  // WebKit lends each page message a script context of its own and lets go of it after 10 s
+  // without messages (its idle limit, not ours). An answer held for minutes, a later message, and
+  // 10 s of quiet after the answer were what took the host down when answers were made in the
+  // lent context (JSC::VM::~VM from WebKit's timer); a hold of 30 s never did, one of 5 minutes
+  // did in one run of three. These waits are WebKit's timers, which no state of the page shows.
+  modelTest.describe("with a model list allowed to wait for minutes", () => {
+    const WEBKIT_IDLE_MS = 10_000;
+    const HOLD_MS = 30 * WEBKIT_IDLE_MS;
+    const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+    modelTest.use({ hostOptions: { env: { NAKHLORA_AUTOMATION_LIST_WAIT_S: "600" } } });
+
+    modelTest("a bridge answer held longer than any limit is answered, and the host lives on", async ({ host, server }) => {
+      modelTest.setTimeout(HOLD_MS + 4 * WEBKIT_IDLE_MS + 60_000);
+      await server.scenario("slow-first-byte", { delay_ms: HOLD_MS });
+      await host.run((baseUrl: string) => {
+        const page = window as unknown as { __held?: unknown; __HOST_BRIDGE__: { call(c: string, a?: unknown): Promise<unknown> } };
+        page.__HOST_BRIDGE__.call("model.listModels", { baseUrl }).then(
+          (value) => (page.__held = { ok: value }),
+          (error) => (page.__held = { error: String(error) }),
+        );
+      }, `${server.url}/v1`);
+      // Long enough for WebKit to let go of the message's context; then a message that makes it a new one.
+      await pause(2 * WEBKIT_IDLE_MS);
+      expect(await host.call("app.name")).toEqual({ ok: "Nakhlora AI" });
+      const held = await host.waitFor(() => host.run(() => (window as unknown as { __held?: unknown }).__held ?? null), {
+        timeoutMs: HOLD_MS + 30_000,
+        intervalMs: 500,
+        message: "the held answer",
+      });
+      // Answered (by then with the server's failure or its list): the bridge kept its promise.
+      expect(held).toHaveProperty("ok");
+      // Quiet until WebKit has let go of the newer context too.
+      await pause(2.5 * WEBKIT_IDLE_MS);
+      expect(await host.call("app.name")).toEqual({ ok: "Nakhlora AI" });
+    });
+  });
+
   modelTest("a redirect is shown with its new address, nothing goes there, and the address is used only when the user says so", async ({ host, server }) => {
     const elsewhere = await ModelServer.start();
     try {

@@ -293,6 +293,21 @@ test("a refused key shows in the reply and a toast with Retry, which answers onc
   expect(clipboard.stdout).toBe("سؤال");
 });
 
+test("a server that asks to wait is waited out with the wait shown in the reply, gone once the answer comes", async ({ host, server }) => {
+  await signIn(host);
+  await connectModel(host, server);
+  await framesFlowing(host);
+  await server.scenario("429-once", { retry_after: 3 });
+  await typeAndSend(host, "Patience");
+  const wait = '[data-testid="message-list"] [data-testid="reply-wait"]';
+  await textOnceShown(host, wait, (shown) => shown === en.serverAsksToWait.replace("{seconds}", "3"), "the wait");
+  expect((await messages(host)).at(-1)).toMatchObject({ content: "", isStreaming: true });
+
+  expect((await endedReply(host, 2, "the reply after the wait")).content).toBe("Patience");
+  await host.waitFor(() => host.run((q: string) => document.querySelector(q) === null, wait), { message: "the wait gone" });
+  expect(await server.chatRequests()).toHaveLength(2);
+});
+
 test("text files go with the message as fenced blocks and others are refused at once; a reply's images are links, never fetched", async ({ host, server }) => {
   await signIn(host);
   await connectModel(host, server);
