@@ -175,9 +175,11 @@ modelTest.describe("a hostile model server", () => {
   });
 
   // WebKit lends each page message a script context of its own and lets go of it after 10 s
-  // without messages (its idle limit, not ours). An answer held past that, a later message, and
-  // 10 s of quiet after the answer were what took the host down when answers were made in the
-  // lent context: these waits are WebKit's timers, which no state of the page shows.
+  // without messages (its idle limit, not ours). When answers were made in the lent context, an
+  // answer held for minutes took the host down (JSC::VM::~VM from WebKit's timer) in one run of
+  // three to two of three; this hold, past every limit and past that release, keeps the path of
+  // such an answer checked under the sanitizer without the minutes. These waits are WebKit's
+  // timers, which no state of the page shows.
   modelTest.describe("with a model list allowed to wait for minutes", () => {
     const WEBKIT_IDLE_MS = 10_000;
     const HOLD_MS = 3 * WEBKIT_IDLE_MS;
