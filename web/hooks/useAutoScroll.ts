@@ -20,7 +20,7 @@ export function scrollToEnd(end: RefObject<HTMLElement | null>): void {
 }
 
 /** A streaming reply is followed down at most this often, in ms. */
-export const FOLLOW_INTERVAL = 100;
+const FOLLOW_INTERVAL = 100;
 /** How near the bottom, in px, a scroll must end for the view to follow the reply again. */
 const AT_BOTTOM = 4;
 

@@ -14,8 +14,7 @@ export const PIECE_CHARS = LIMITS.bridgeMessageBytes / 32;
 const STATES: ReadonlySet<string> = new Set<ReplyState>(["streaming", "complete", "stopped", "failed", "length", "filtered"]);
 
 /** The keys of a message kept in its details (the host merges them; null removes one). */
-export const DETAIL_KEYS = ["feedback", "modelReply", "failure", "attachments", "direction"] as const;
-export type DetailKey = (typeof DETAIL_KEYS)[number];
+const DETAIL_KEYS = ["feedback", "modelReply", "failure", "attachments", "direction"] as const;
 
 export function stateOf(m: Message): ReplyState {
   return m.state ?? (m.isStreaming ? "streaming" : "complete");
@@ -23,8 +22,7 @@ export function stateOf(m: Message): ReplyState {
 
 export function detailsOf(m: Message): Record<string, unknown> {
   const details: Record<string, unknown> = {};
-  const fields = m as unknown as Record<string, unknown>;
-  for (const key of DETAIL_KEYS) if (fields[key] !== undefined) details[key] = fields[key];
+  for (const key of DETAIL_KEYS) if (m[key] !== undefined) details[key] = m[key];
   return details;
 }
 
@@ -39,7 +37,7 @@ export function fromSaved(s: SavedMessage): Message {
   if (d.modelReply && typeof d.modelReply === "object") message.modelReply = d.modelReply as Message["modelReply"];
   if (d.failure && typeof d.failure === "object") message.failure = d.failure as Message["failure"];
   if (Array.isArray(d.attachments)) message.attachments = d.attachments as Message["attachments"];
-  if (typeof d.direction === "string") (message as unknown as Record<string, unknown>).direction = d.direction;
+  if (d.direction === "rtl" || d.direction === "ltr") message.direction = d.direction;
   return message;
 }
 

@@ -309,15 +309,14 @@ export function deleted(conversationId: string): void {
   if (canKeepHistory()) push({ command: "history.delete", args: { conversationId } });
 }
 
-/** Every conversation went (Clear All); `done` once the file is emptied too. */
-export function cleared(done?: () => void): void {
+/** Every conversation went (Clear All): from the file too. */
+export function cleared(): void {
   clears++;
-  forgetStreams();
-  if (canKeepHistory()) push({ command: "history.clear", args: {}, done });
+  savedDeleted();
 }
 
-/** What was saved goes from the file; the workspace keeps its conversations. */
-export function savedDeleted(done: () => void): void {
+/** What was saved goes from the file (`done` once it has); the workspace keeps its conversations. */
+export function savedDeleted(done?: () => void): void {
   forgetStreams();
   if (canKeepHistory()) push({ command: "history.clear", args: {}, done });
 }

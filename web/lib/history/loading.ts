@@ -3,6 +3,7 @@
 // loading and takes no message, so that the model is always asked with all of it.
 import { translate } from "@/i18n";
 import type { AppState, Conversation } from "@/store";
+import { replaceConversation } from "@/store/records";
 import { listSaved, loadSaved, type HistoryAnswer, type HistoryError, type HistoryErrorKind, type SavedConversation } from "./bridge";
 import { fromSaved } from "./codec";
 import { historyWritten } from "./intent";
@@ -27,7 +28,7 @@ function tell(store: LoadingStore, error: HistoryError): void {
 
 function setLoad(store: LoadingStore, conversationId: string, load: Conversation["load"]): void {
   store.setState((state) => ({
-    conversations: state.conversations.map((c) => (c.id === conversationId ? { ...c, load } : c)),
+    conversations: replaceConversation(state.conversations, conversationId, (c) => ({ ...c, load })),
   }));
 }
 
@@ -42,11 +43,10 @@ export async function loadMessages(store: LoadingStore, conversationId: string):
   if (!answer.ok) return setLoad(store, conversationId, "failed");
   const messages = answer.messages.map(fromSaved);
   store.setState((state) => ({
-    conversations: state.conversations.map((c) => {
-      if (c.id !== conversationId) return c;
-      const { load: _done, ...loaded } = c;
-      return { ...loaded, messages: [...messages, ...c.messages] };
-    }),
+    conversations: replaceConversation(state.conversations, conversationId, ({ load: _done, ...c }) => ({
+      ...c,
+      messages: [...messages, ...c.messages],
+    })),
   }));
 }
 

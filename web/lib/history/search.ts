@@ -3,6 +3,7 @@
 // question shown, whatever order the answers come back in. Apart from the rest of the bridge's
 // calls, which the first page loads: this one comes with the workspace.
 import { callHistory, type HistoryError, type SearchResult } from "./bridge";
+import { pieceEnd } from "./codec";
 
 /** The host takes at most this many UTF-16 code units of query. */
 export const QUERY_MAX = 500;
@@ -11,14 +12,8 @@ export const SEARCH_DELAY_MS = 120;
 
 /** What to send for the field's text: trimmed, at most QUERY_MAX units; "" for nothing to ask. */
 export function searchQuery(text: string): string {
-  let query = text.trim();
-  if (query.length > QUERY_MAX) {
-    query = query.slice(0, QUERY_MAX);
-    // Not half of a surrogate pair.
-    if (/[\ud800-\udbff]$/.test(query)) query = query.slice(0, -1);
-    query = query.trimEnd();
-  }
-  return query;
+  const query = text.trim();
+  return query.slice(0, pieceEnd(query, 0, QUERY_MAX)).trimEnd();
 }
 
 export const searchSaved = (query: string, limit?: number) =>
