@@ -28,11 +28,12 @@ int json_nesting_depth(std::string_view text, int limit) {
   return depth;
 }
 
-std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth) {
+std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth,
+                                         const nlohmann::json::parser_callback_t& keep) {
   if (json_nesting_depth(text, max_depth) > max_depth) return std::nullopt;
   nlohmann::json parsed;
   try {
-    parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    parsed = nlohmann::json::parse(text.begin(), text.end(), keep, /*allow_exceptions=*/false);
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }

@@ -14,8 +14,10 @@ namespace nakhlora {
 // `limit`, so that a value above `limit` means "too deep".
 int json_nesting_depth(std::string_view text, int limit);
 
-// The value `text` holds, or nothing when it is not JSON or nests deeper than `max_depth`.
-std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth = 128);
+// The value `text` holds, or nothing when it is not JSON or nests deeper than `max_depth`; `keep`,
+// when given, decides as the parser goes what is kept of it.
+std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth = 128,
+                                         const nlohmann::json::parser_callback_t& keep = nullptr);
 
 // The member `name` of `object`, or null when `object` is no object or has no such member.
 const nlohmann::json* json_member(const nlohmann::json& object, const char* name);

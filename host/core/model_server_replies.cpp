@@ -58,15 +58,8 @@ std::variant<std::vector<std::string>, std::string> parse_model_list(std::string
     if (depth == 3) return key == "id" || key == "name";
     return true;
   };
-  std::optional<json> parsed;
-  if (json_nesting_depth(body, 128) <= 128) {
-    try {
-      parsed = json::parse(body.begin(), body.end(), only_ids, /*allow_exceptions=*/false);
-    } catch (const json::exception&) {
-      parsed.reset();
-    }
-  }
-  if (!parsed || parsed->is_discarded()) return std::string("the model list is not valid JSON");
+  const std::optional<json> parsed = parse_json(body, 128, only_ids);
+  if (!parsed) return std::string("the model list is not valid JSON");
   const json* entries = json_member(*parsed, "data");
   const char* id_name = "id";
   if (entries == nullptr || !entries->is_array()) {

@@ -5,6 +5,8 @@
 #include "core/model_server_replies.hpp"
 #include "core/model_server_url.hpp"
 #include "core/model_service.hpp"
+#include "core/text.hpp"
+#include "core/utf8.hpp"
 #include "platform/glib/contained.hpp"
 
 namespace nakhlora {
@@ -160,9 +162,7 @@ std::string Exchange::content_type() const {
   const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(attempt_->message), nullptr);
   if (type == nullptr) return {};
   // Media types are compared without regard to case.
-  std::string lower = type;
-  for (char& c : lower) c = g_ascii_tolower(c);
-  return lower;
+  return ascii_lower(type);
 }
 
 void Exchange::set_deadline(TimeoutKind kind, std::chrono::milliseconds limit, bool until_answer) {
@@ -275,7 +275,8 @@ void Exchange::redirected(unsigned status, const char* location) {
   }
   ReplyError error = reply_error(ReplyErrorKind::redirect, std::to_string(status) + " → " + target, status);
   error.message = shown_server_text(error.message, api_key_);
-  error.location = shown_server_text(target, api_key_);
+  // Offered as the address to use instead: masked, but never cut as a shown text is.
+  error.location = make_valid_utf8(without_key(target, api_key_));
   fail(std::move(error));
 }
 
