@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/search_text.hpp"
+#include "core/utf8.hpp"
 
 namespace nakhlora {
 
@@ -19,12 +20,7 @@ std::size_t snippet_sequence_size(unsigned char lead) { return lead < 0x80 ? 1 :
 
 // UTF-16 code units of the bytes of `text` in [from, to).
 std::size_t snippet_units(std::string_view text, std::size_t from, std::size_t to) {
-  std::size_t n = 0;
-  for (std::size_t at = from; at < to; ++at) {
-    const auto b = static_cast<unsigned char>(text[at]);
-    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-  }
-  return n;
+  return utf16_length(text.substr(from, to - from));
 }
 
 struct SnippetMatch {
@@ -68,9 +64,14 @@ Snippet make_snippet(std::string_view text, const std::vector<std::string>& term
     }
     if (std::popcount(seen) > best) best = std::popcount(seen), anchor = matches[i].begin;
   }
-  // Start at a word's beginning a little before it, or at the text's start.
+  // Start at a word's beginning a little before it, or at the text's start. A word more bytes
+  // before it than three times the context holds more units than the context (a unit takes at most
+  // three bytes): those are passed over at once, so that a match late in a long text costs little.
   std::size_t start = 0;
-  for (std::size_t i = 0; i < words.size() && words[i].begin < anchor; ++i) {
+  const auto near = std::partition_point(words.begin(), words.end(), [&](const auto& w) {
+    return w.begin + 3 * snippet_context_units < anchor;
+  });
+  for (auto i = static_cast<std::size_t>(near - words.begin()); i < words.size() && words[i].begin < anchor; ++i) {
     if (snippet_units(text, words[i].begin, anchor) <= snippet_context_units) {
       start = i == 0 ? 0 : words[i].begin;
       break;

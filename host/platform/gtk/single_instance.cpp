@@ -47,9 +47,10 @@ SingleInstance::SingleInstance(const std::string& application_id, const std::str
   lock_ = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lock_ < 0) return;
   if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;  // before the text is made, which may allocate
     role_ = Role::second;
     note_ = "another instance is running with the data folder " + data_folder + " (" +
-            (errno == EWOULDBLOCK ? "it holds " + locked : std::string(std::strerror(errno))) + ")";
+            (why == EWOULDBLOCK ? "it holds " + locked : std::string(std::strerror(why))) + ")";
   }
 }
 
